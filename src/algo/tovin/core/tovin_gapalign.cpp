@@ -600,15 +600,17 @@ static inline void s_PrefetchRow(const int32_t* row)
 
 /// What the vector passes share around their lanes: the band's cells and
 /// columns, the row-0 start, the state rows of the traceback and the band's
-/// update at each row's end.  All scalar, so each pass inlines it.
-template <bool kTraceback>
+/// update at each row's end.  All scalar, so each pass inlines it.  The
+/// cells are 32-bit, or 16-bit for the narrow pass, in the same memory.
+template <bool kTraceback, class TCell = int32_t>
 struct SVectorBand {
+    static constexpr TCell kDead = sizeof(TCell) == 2 ? INT16_MIN : kMinusInfinity;
     int32_t M, N, goe, gap_extend, x_drop, extra;
     TovinGapAlignStruct* ga;
     GapPrelimEditBlock* edit_block;
     SRowTables tables;
-    int32_t* H;
-    int32_t* E;
+    TCell* H;
+    TCell* E;
     uint8_t* columns;  // columns[b]: residue of column b
     int32_t filled = 0;  // columns[1..filled] are set
     int32_t b_size = 1, first_b = 0, best = 0, best_a = 0, best_b = 0;
@@ -621,8 +623,8 @@ struct SVectorBand {
                 TovinGapAlignStruct* ga_, GapPrelimEditBlock* edit_block_)
         : M(M_), N(N_), goe(goe_), gap_extend(gap_extend_), x_drop(x_drop_),
           extra(gap_extend_ > 0 ? x_drop_ / gap_extend_ + 3 : N_ + 3), ga(ga_),
-          edit_block(edit_block_), H(ga_->band_cells), E(ga_->band_cells + ga_->band_capacity),
-          columns(ga_->band_columns)
+          edit_block(edit_block_), H(reinterpret_cast<TCell*>(ga_->band_cells)),
+          E(H + ga_->band_capacity), columns(ga_->band_columns)
     {
     }
 
@@ -650,8 +652,8 @@ struct SVectorBand {
         E[0] = -goe;
         for (int32_t score = -goe; b_size <= N && score >= -x_drop;
              ++b_size, score -= gap_extend) {
-            H[b_size] = score;
-            E[b_size] = score - goe;
+            H[b_size] = static_cast<TCell>(score);
+            E[b_size] = static_cast<TCell>(score - goe);
         }
         if (kTraceback) {
             GapStateChunk* c = s_GapStateGetChunk(ga, b_size + extra);
@@ -724,8 +726,8 @@ struct SVectorBand {
         } else {
             int32_t row_gap = g_top - (b_size - 1) * gap_extend;
             while (row_gap >= best - x_drop && b_size <= N) {
-                H[b_size] = row_gap;
-                E[b_size] = row_gap - goe;
+                H[b_size] = static_cast<TCell>(row_gap);
+                E[b_size] = static_cast<TCell>(row_gap - goe);
                 if (kTraceback)
                     states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
                 row_gap -= gap_extend;
@@ -733,8 +735,8 @@ struct SVectorBand {
             }
         }
         if (b_size <= N) {
-            H[b_size] = kMinusInfinity;
-            E[b_size] = kMinusInfinity;
+            H[b_size] = kDead;
+            E[b_size] = kDead;
             if (kTraceback)
                 states[b_size - row_first_b] = 0;
             ++b_size;
@@ -894,6 +896,207 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlot
                                                    : nullptr);
         if (!band.EndRow(a, p.first_alive, p.last_alive, p.row_best_b,
                          _mm256_cvtsi256_si32(p.s_carry), _mm256_cvtsi256_si32(p.g_carry)))
+            break;
+    }
+    return band.Finish(a_offset, b_offset);
+}
+
+// The score-only pass in sixteen 16-bit lanes, where the rows' scores fit a
+// byte, looked up by byte shuffles.  Lanes saturate: with x_drop below 128
+// and the best below kNarrowBestLimit every cell that lives is computed
+// exactly, and what saturates lies below the floor, as every score below
+// -128 keeps a diagonal below it.  Each block counts its row gaps from its
+// own first column, so no lane holds a column's whole gap cost.
+
+/// The best score up to which the narrow pass runs; past it the pass gives
+/// up for the 32-bit ones.
+static const int32_t kNarrowBestLimit = 16384;
+
+/// Lanes moved up by k (1, 2, 4 or 8); the k lanes left free take the top
+/// lanes of `fill`.
+template <int k>
+TOVIN_AVX2 static inline __m256i s_UpNarrow(__m256i v, __m256i fill)
+{
+    const __m256i low_in_high = _mm256_permute2x128_si256(v, fill, 0x03);
+    if constexpr (k == 8)
+        return low_in_high;
+    else
+        return _mm256_alignr_epi8(v, low_in_high, 16 - 2 * k);
+}
+/// Running maximum from lane 0 up, started from `carry` (all lanes alike).
+TOVIN_AVX2 static inline __m256i s_ScanMaxNarrow(__m256i v, __m256i carry, __m256i neg)
+{
+    v = _mm256_max_epi16(v, s_UpNarrow<1>(v, neg));
+    v = _mm256_max_epi16(v, s_UpNarrow<2>(v, neg));
+    v = _mm256_max_epi16(v, s_UpNarrow<4>(v, neg));
+    v = _mm256_max_epi16(v, s_UpNarrow<8>(v, neg));
+    return _mm256_max_epi16(v, carry);
+}
+TOVIN_AVX2 static inline __m256i s_TopLaneNarrow(__m256i v)
+{
+    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xff), _mm256_set1_epi16(0x0706));
+}
+TOVIN_AVX2 static inline __m256i s_AllNarrow(int32_t v)
+{
+    return _mm256_set1_epi16(static_cast<int16_t>(v));
+}
+TOVIN_AVX2 static inline int32_t s_LaneZeroNarrow(__m256i v)
+{
+    return static_cast<int16_t>(_mm256_cvtsi256_si32(v));
+}
+
+/// A score row as bytes, letters 0-15 and 16-27; false when a score is above
+/// 127.  Scores below -128 become -128.
+TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, __m128i* low, __m128i* high)
+{
+    const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
+    const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16));
+    // Letters 24-27 twice, from the last eight the row has.
+    const __m256i r3 = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20)),
+        _mm256_setr_epi32(4, 5, 6, 7, 4, 5, 6, 7));
+    const __m256i top = _mm256_max_epi32(_mm256_max_epi32(r0, r1), _mm256_max_epi32(r2, r3));
+    const __m256i over = _mm256_cmpgt_epi32(top, _mm256_set1_epi32(127));
+    if (!_mm256_testz_si256(over, over))
+        return false;
+    // The packs work within 128-bit halves; each permute puts the quarters
+    // back in letter order.
+    const __m256i w0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
+    const __m256i w1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r2, r3), 0xd8);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(w0, w1), 0xd8);
+    *low = _mm256_castsi256_si128(bytes);
+    *high = _mm256_extracti128_si256(bytes, 1);
+    return true;
+}
+
+/// What a row's narrow pass carries from one block of sixteen columns to
+/// the next: the scores' top lane, and the best and the row gap's running
+/// maximum in all lanes, this one counted from the next block's start.
+struct SRowPassNarrow {
+    __m256i h_carry, g_carry, s_carry;
+    int32_t first_alive, last_alive, row_best_b;
+};
+
+struct SPassConstsNarrow {
+    __m256i neg, lanes, goe, ge, xdrop, open_less_ge, shift, block_gaps, low_index, high_index;
+};
+
+/// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
+template <bool kFull>
+TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
+    SRowPassNarrow& p, const SPassConstsNarrow& k, __m128i row_low, __m128i row_high,
+    int32_t b0, int32_t b_size, int16_t* H, int16_t* E, const uint8_t* columns)
+{
+    __m256i valid = k.neg;
+    if (!kFull)
+        valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(b_size - b0)),
+                                   k.lanes);
+    const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
+    // Residues 0-15 index the low table, 16-27 the high one; an index with
+    // its top bit set gives zero.
+    const __m128i residues = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + b0));
+    const __m128i scores = _mm_or_si128(
+        _mm_shuffle_epi8(row_low, _mm_adds_epu8(residues, _mm256_castsi256_si128(k.low_index))),
+        _mm_shuffle_epi8(row_high, _mm_add_epi8(residues, _mm256_castsi256_si128(k.high_index))));
+    const __m256i diagonal =
+        _mm256_adds_epi16(s_UpNarrow<1>(h_prev, p.h_carry), _mm256_cvtepi8_epi16(scores));
+    p.h_carry = h_prev;
+    const __m256i d = _mm256_max_epi16(diagonal, e);
+    __m256i g = _mm256_adds_epi16(d, k.shift);
+    if (!kFull)
+        g = _mm256_blendv_epi8(k.neg, g, valid);
+    const __m256i g_scan = s_ScanMaxNarrow(g, p.g_carry, k.neg);
+    const __m256i row_gap = _mm256_subs_epi16(
+        _mm256_subs_epi16(s_UpNarrow<1>(g_scan, p.g_carry), k.shift), k.open_less_ge);
+    p.g_carry = _mm256_subs_epi16(s_TopLaneNarrow(g_scan), k.block_gaps);
+    __m256i s = _mm256_max_epi16(d, row_gap);
+    if (!kFull)
+        s = _mm256_blendv_epi8(k.neg, s, valid);
+    const __m256i above = _mm256_cmpgt_epi16(s, p.s_carry);
+    __m256i floor;
+    if (kFull ? _mm256_testz_si256(above, above) : _mm256_testz_si256(above, valid)) {
+        floor = _mm256_subs_epi16(p.s_carry, k.xdrop);
+    } else {
+        const __m256i s_scan = s_ScanMaxNarrow(s, p.s_carry, k.neg);
+        const __m256i before = s_UpNarrow<1>(s_scan, p.s_carry);
+        floor = _mm256_subs_epi16(before, k.xdrop);
+        // Two mask bits a lane.
+        const unsigned raised =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(s, before)));
+        p.row_best_b = b0 + (31 - __builtin_clz(raised)) / 2;
+        p.s_carry = s_TopLaneNarrow(s_scan);
+    }
+    const __m256i dead = _mm256_cmpgt_epi16(floor, s);
+    unsigned living;
+    if (kFull) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
+        living = ~static_cast<unsigned>(_mm256_movemask_epi8(dead));
+    } else {
+        const __m256i alive = _mm256_andnot_si256(dead, valid);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
+        living = static_cast<unsigned>(_mm256_movemask_epi8(alive));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0),
+                        _mm256_max_epi16(_mm256_subs_epi16(s, k.goe), _mm256_subs_epi16(e, k.ge)));
+    if (living) {
+        if (p.first_alive < 0)
+            p.first_alive = b0 + __builtin_ctz(living) / 2;
+        p.last_alive = b0 + (31 - __builtin_clz(living)) / 2;
+    }
+}
+
+/// The score-only pass of s_XDropCore without fences, sixteen 16-bit
+/// columns at a time, for x_drop below 128; -1 (for the 32-bit passes) on a
+/// residue the lookup lacks, a row score above 127 or a best score reaching
+/// kNarrowBestLimit.
+template <class TRowOf, class TSlotOf, class TColumnOf>
+TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
+                                            TSlotOf slot_of, TColumnOf column_of,
+                                            int32_t* a_offset, int32_t* b_offset,
+                                            TovinGapAlignStruct* ga, int32_t goe,
+                                            int32_t gap_extend, int32_t x_drop)
+{
+    SVectorBand<false, int16_t> band(M, N, goe, gap_extend, x_drop, ga, nullptr);
+    band.Start(row_of);
+    int16_t* const H = band.H;
+    int16_t* const E = band.E;
+    SPassConstsNarrow k;
+    k.neg = s_AllNarrow(INT16_MIN);
+    k.lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    k.goe = s_AllNarrow(goe);
+    k.ge = s_AllNarrow(gap_extend);
+    k.xdrop = s_AllNarrow(x_drop);
+    k.open_less_ge = s_AllNarrow(goe - gap_extend);
+    // Lane j's column counted from its block's first: j * ge - goe.
+    k.shift = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, k.ge), k.goe);
+    k.block_gaps = s_AllNarrow(16 * gap_extend);
+    k.low_index = _mm256_set1_epi8(0x70);
+    k.high_index = _mm256_set1_epi8(-16);
+
+    for (int32_t a = 1; a <= M; ++a) {
+        if (band.best >= kNarrowBestLimit)
+            return -1;
+        const int32_t* row = band.Row(row_of, slot_of, a);
+        __m128i row_low, row_high;
+        if (!band.Fill(column_of, 16) || !s_NarrowRow(row, &row_low, &row_high))
+            return -1;
+        band.BeginRow(a, 16);
+        const int32_t b_size = band.b_size;
+        SRowPassNarrow p{k.neg, k.neg, s_AllNarrow(band.best), -1, -1, -1};
+        int32_t b0 = band.first_b;
+        for (; b0 + 16 <= b_size; b0 += 16)
+            s_BlockNarrow<true>(p, k, row_low, row_high, b0, b_size, H, E, band.columns);
+        if (b0 < b_size) {
+            s_BlockNarrow<false>(p, k, row_low, row_high, b0, b_size, H, E, band.columns);
+            b0 += 16;
+        }
+        // The row gap's maximum, counted from column b0, back in whole columns.
+        const int32_t g_top = s_LaneZeroNarrow(p.g_carry);
+        if (!band.EndRow(a, p.first_alive, p.last_alive, p.row_best_b,
+                         s_LaneZeroNarrow(p.s_carry),
+                         g_top == INT16_MIN ? int32_t{kMinusInfinity} : g_top + b0 * gap_extend))
             break;
     }
     return band.Finish(a_offset, b_offset);
@@ -1094,6 +1297,13 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
                 return pssm + (pssm_from_end ? M - a : query_offset + a);
             return A + (kReverse ? M - a : a);
         };
+        if (!kTraceback && x_drop < 128 && !ga->eight_lanes_only && !ga->wide_scores_only) {
+            const int32_t score =
+                s_XDropAvx2Narrow(M, N, row_of, slot_of, column_of, a_offset, b_offset, ga, goe,
+                                  score_params->gap_extend, x_drop);
+            if (score >= 0)
+                return score;
+        }
         const int32_t score = !ga->eight_lanes_only && s_HasAvx512()
             ? s_XDropAvx512<kTraceback>(M, N, row_of, slot_of, column_of, a_offset, b_offset,
                                         edit_block, ga, goe, score_params->gap_extend, x_drop)
