@@ -901,16 +901,29 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlot
     return band.Finish(a_offset, b_offset);
 }
 
-// The score-only pass in sixteen 16-bit lanes, where the rows' scores fit a
-// byte, looked up by byte shuffles.  Lanes saturate: with x_drop below 128
-// and the best below kNarrowBestLimit every cell that lives is computed
-// exactly, and what saturates lies below the floor, as every score below
-// -128 keeps a diagonal below it.  Each block counts its row gaps from its
-// own first column, so no lane holds a column's whole gap cost.
+// The X-drop pass in sixteen 16-bit lanes.  Lanes saturate: every cell
+// that lives is computed exactly while the best stays below
+// kNarrowBestLimit, the row scores at most kNarrowRowMax and the drop-off
+// and gap costs small (s_NarrowFits), and what saturates lies below the
+// floor.  Row scores below the lanes' range (or, looked up as bytes, below
+// -128 with x_drop below 128) keep a diagonal below the floor whatever they
+// are.  Each block counts its row gaps from its own first column, so no lane
+// holds a column's whole gap cost.
 
 /// The best score up to which the narrow pass runs; past it the pass gives
 /// up for the 32-bit ones.
 static const int32_t kNarrowBestLimit = 16384;
+/// The highest row score of the narrow pass's 16-bit rows.
+static const int32_t kNarrowRowMax = 4095;
+
+/// Whether the narrow pass may run: rows looked up as bytes need a drop-off
+/// below 128 (their scores at most 127), 16-bit ones the costs below.
+static bool s_NarrowFits(bool byte_rows, int32_t goe, int32_t gap_extend, int32_t x_drop)
+{
+    if (byte_rows)
+        return x_drop < 128;
+    return x_drop <= 8191 && goe + 16 * static_cast<int64_t>(gap_extend) <= 8191;
+}
 
 /// Lanes moved up by k (1, 2, 4 or 8); the k lanes left free take the top
 /// lanes of `fill`.
@@ -945,9 +958,17 @@ TOVIN_AVX2 static inline int32_t s_LaneZeroNarrow(__m256i v)
     return static_cast<int16_t>(_mm256_cvtsi256_si32(v));
 }
 
-/// A score row as bytes, letters 0-15 and 16-27; false when a score is above
-/// 127.  Scores below -128 become -128.
-TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, __m128i* low, __m128i* high)
+/// A score row for the byte shuffles: the scores (or with 16-bit rows
+/// their low bytes) of letters 0-15 and 16-27, and with 16-bit rows the
+/// high bytes too.
+struct SNarrowRow {
+    __m128i low, high, low_top, high_top;
+};
+
+/// Row scores of letters 0-15 and 16-27 (24-27 twice) in 16-bit lanes,
+/// saturated; false when one is above `most`.
+TOVIN_AVX2 static inline bool s_NarrowRowWords(const int32_t* row, int32_t most, __m256i* w0,
+                                               __m256i* w1)
 {
     const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
     const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
@@ -957,16 +978,39 @@ TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, __m128i* low, __m1
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20)),
         _mm256_setr_epi32(4, 5, 6, 7, 4, 5, 6, 7));
     const __m256i top = _mm256_max_epi32(_mm256_max_epi32(r0, r1), _mm256_max_epi32(r2, r3));
-    const __m256i over = _mm256_cmpgt_epi32(top, _mm256_set1_epi32(127));
+    const __m256i over = _mm256_cmpgt_epi32(top, _mm256_set1_epi32(most));
     if (!_mm256_testz_si256(over, over))
         return false;
     // The packs work within 128-bit halves; each permute puts the quarters
     // back in letter order.
-    const __m256i w0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
-    const __m256i w1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r2, r3), 0xd8);
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(w0, w1), 0xd8);
-    *low = _mm256_castsi256_si128(bytes);
-    *high = _mm256_extracti128_si256(bytes, 1);
+    *w0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
+    *w1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r2, r3), 0xd8);
+    return true;
+}
+
+/// Row a's tables; false when a score does not fit them.
+template <bool kByteRows>
+TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
+{
+    __m256i w0, w1;
+    if (!s_NarrowRowWords(row, kByteRows ? 127 : kNarrowRowMax, &w0, &w1))
+        return false;
+    if (kByteRows) {
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(w0, w1), 0xd8);
+        out->low = _mm256_castsi256_si128(bytes);
+        out->high = _mm256_extracti128_si256(bytes, 1);
+        return true;
+    }
+    // Each half's low bytes, then its high bytes; the permute gathers the
+    // low bytes of both halves, then the high ones.
+    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
+                                           0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i t0 = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w0, split), 0xd8);
+    const __m256i t1 = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w1, split), 0xd8);
+    out->low = _mm256_castsi256_si128(t0);
+    out->low_top = _mm256_extracti128_si256(t0, 1);
+    out->high = _mm256_castsi256_si128(t1);
+    out->high_top = _mm256_extracti128_si256(t1, 1);
     return true;
 }
 
@@ -979,14 +1023,16 @@ struct SRowPassNarrow {
 };
 
 struct SPassConstsNarrow {
-    __m256i neg, lanes, goe, ge, xdrop, open_less_ge, shift, block_gaps, low_index, high_index;
+    __m256i neg, lanes, goe, ge, xdrop, open_less_ge, shift, block_gaps, vertical, horizontal,
+        aligned, subject_gap, goe_and_one;
+    __m128i low_index, high_index;
 };
 
 /// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
-template <bool kFull>
+template <bool kTraceback, bool kByteRows, bool kFull>
 TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
-    SRowPassNarrow& p, const SPassConstsNarrow& k, __m128i row_low, __m128i row_high,
-    int32_t b0, int32_t b_size, int16_t* H, int16_t* E, const uint8_t* columns)
+    SRowPassNarrow& p, const SPassConstsNarrow& k, const SNarrowRow& row, int32_t b0,
+    int32_t b_size, int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
 {
     __m256i valid = k.neg;
     if (!kFull)
@@ -994,14 +1040,22 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
                                    k.lanes);
     const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
     const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
-    // Residues 0-15 index the low table, 16-27 the high one; an index with
+    // Residues 0-15 index the low tables, 16-27 the high ones; an index with
     // its top bit set gives zero.
     const __m128i residues = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + b0));
-    const __m128i scores = _mm_or_si128(
-        _mm_shuffle_epi8(row_low, _mm_adds_epu8(residues, _mm256_castsi256_si128(k.low_index))),
-        _mm_shuffle_epi8(row_high, _mm_add_epi8(residues, _mm256_castsi256_si128(k.high_index))));
-    const __m256i diagonal =
-        _mm256_adds_epi16(s_UpNarrow<1>(h_prev, p.h_carry), _mm256_cvtepi8_epi16(scores));
+    const __m128i low_index = _mm_adds_epu8(residues, k.low_index);
+    const __m128i high_index = _mm_add_epi8(residues, k.high_index);
+    const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(row.low, low_index),
+                                       _mm_shuffle_epi8(row.high, high_index));
+    __m256i scores;
+    if (kByteRows) {
+        scores = _mm256_cvtepi8_epi16(bytes);
+    } else {
+        const __m128i top = _mm_or_si128(_mm_shuffle_epi8(row.low_top, low_index),
+                                         _mm_shuffle_epi8(row.high_top, high_index));
+        scores = _mm256_set_m128i(_mm_unpackhi_epi8(bytes, top), _mm_unpacklo_epi8(bytes, top));
+    }
+    const __m256i diagonal = _mm256_adds_epi16(s_UpNarrow<1>(h_prev, p.h_carry), scores);
     p.h_carry = h_prev;
     const __m256i d = _mm256_max_epi16(diagonal, e);
     __m256i g = _mm256_adds_epi16(d, k.shift);
@@ -1028,6 +1082,21 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
         p.row_best_b = b0 + (31 - __builtin_clz(raised)) / 2;
         p.s_carry = s_TopLaneNarrow(s_scan);
     }
+    if (kTraceback) {
+        __m256i op =
+            _mm256_blendv_epi8(k.aligned, k.subject_gap, _mm256_cmpgt_epi16(e, diagonal));
+        op = _mm256_andnot_si256(_mm256_cmpgt_epi16(row_gap, d), op);  // in query: 0
+        const __m256i open_less_one = _mm256_subs_epi16(s, k.goe_and_one);
+        op = _mm256_or_si256(
+            op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_subs_epi16(e, k.ge), open_less_one),
+                                 k.vertical));
+        op = _mm256_or_si256(
+            op,
+            _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_subs_epi16(row_gap, k.ge), open_less_one),
+                             k.horizontal));
+        const __m256i op_bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(op, op), 0xd8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(states), _mm256_castsi256_si128(op_bytes));
+    }
     const __m256i dead = _mm256_cmpgt_epi16(floor, s);
     unsigned living;
     if (kFull) {
@@ -1047,19 +1116,20 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
     }
 }
 
-/// The score-only pass of s_XDropCore without fences, sixteen 16-bit
-/// columns at a time, for x_drop below 128; -1 (for the 32-bit passes) on a
-/// residue the lookup lacks, a row score above 127 or a best score reaching
-/// kNarrowBestLimit.
-template <class TRowOf, class TSlotOf, class TColumnOf>
+/// The pass of s_XDropCore without fences, sixteen 16-bit columns at a time
+/// (where s_NarrowFits); -1 (for the 32-bit passes) on a residue the lookup
+/// lacks, a row score that does not fit or a best reaching kNarrowBestLimit.
+template <bool kTraceback, bool kByteRows, class TRowOf, class TSlotOf, class TColumnOf>
 TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
                                             TSlotOf slot_of, TColumnOf column_of,
                                             int32_t* a_offset, int32_t* b_offset,
+                                            GapPrelimEditBlock* edit_block,
                                             TovinGapAlignStruct* ga, int32_t goe,
                                             int32_t gap_extend, int32_t x_drop)
 {
-    SVectorBand<false, int16_t> band(M, N, goe, gap_extend, x_drop, ga, nullptr);
-    band.Start(row_of);
+    SVectorBand<kTraceback, int16_t> band(M, N, goe, gap_extend, x_drop, ga, edit_block);
+    if (!band.Start(row_of))
+        return 0;
     int16_t* const H = band.H;
     int16_t* const E = band.E;
     SPassConstsNarrow k;
@@ -1072,24 +1142,34 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
     // Lane j's column counted from its block's first: j * ge - goe.
     k.shift = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, k.ge), k.goe);
     k.block_gaps = s_AllNarrow(16 * gap_extend);
-    k.low_index = _mm256_set1_epi8(0x70);
-    k.high_index = _mm256_set1_epi8(-16);
+    k.vertical = s_AllNarrow(kStateVerticalExt);
+    k.horizontal = s_AllNarrow(kStateHorizontalExt);
+    k.aligned = s_AllNarrow(eGapOpAligned);
+    k.subject_gap = s_AllNarrow(eGapOpGapInSubject);
+    k.goe_and_one = s_AllNarrow(goe + 1);
+    k.low_index = _mm_set1_epi8(0x70);
+    k.high_index = _mm_set1_epi8(-16);
 
     for (int32_t a = 1; a <= M; ++a) {
         if (band.best >= kNarrowBestLimit)
             return -1;
-        const int32_t* row = band.Row(row_of, slot_of, a);
-        __m128i row_low, row_high;
-        if (!band.Fill(column_of, 16) || !s_NarrowRow(row, &row_low, &row_high))
+        const int32_t* scores = band.Row(row_of, slot_of, a);
+        SNarrowRow row;
+        if (!band.Fill(column_of, 16) || !s_NarrowRow<kByteRows>(scores, &row))
             return -1;
-        band.BeginRow(a, 16);
-        const int32_t b_size = band.b_size;
+        if (!band.BeginRow(a, 16))
+            break;
+        const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
         SRowPassNarrow p{k.neg, k.neg, s_AllNarrow(band.best), -1, -1, -1};
         int32_t b0 = band.first_b;
         for (; b0 + 16 <= b_size; b0 += 16)
-            s_BlockNarrow<true>(p, k, row_low, row_high, b0, b_size, H, E, band.columns);
+            s_BlockNarrow<kTraceback, kByteRows, true>(
+                p, k, row, b0, b_size, H, E, band.columns,
+                kTraceback ? band.states + (b0 - row_first_b) : nullptr);
         if (b0 < b_size) {
-            s_BlockNarrow<false>(p, k, row_low, row_high, b0, b_size, H, E, band.columns);
+            s_BlockNarrow<kTraceback, kByteRows, false>(
+                p, k, row, b0, b_size, H, E, band.columns,
+                kTraceback ? band.states + (b0 - row_first_b) : nullptr);
             b0 += 16;
         }
         // The row gap's maximum, counted from column b0, back in whole columns.
@@ -1297,10 +1377,17 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
                 return pssm + (pssm_from_end ? M - a : query_offset + a);
             return A + (kReverse ? M - a : a);
         };
-        if (!kTraceback && x_drop < 128 && !ga->eight_lanes_only && !ga->wide_scores_only) {
-            const int32_t score =
-                s_XDropAvx2Narrow(M, N, row_of, slot_of, column_of, a_offset, b_offset, ga, goe,
-                                  score_params->gap_extend, x_drop);
+        if (!ga->eight_lanes_only && !ga->wide_scores_only) {
+            const int32_t ge = score_params->gap_extend;
+            int32_t score = -1;
+            if (!kTraceback && s_NarrowFits(true, goe, ge, x_drop))
+                score = s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of,
+                                                       a_offset, b_offset, edit_block, ga, goe,
+                                                       ge, x_drop);
+            else if (s_NarrowFits(false, goe, ge, x_drop))
+                score = s_XDropAvx2Narrow<kTraceback, false>(M, N, row_of, slot_of, column_of,
+                                                             a_offset, b_offset, edit_block, ga,
+                                                             goe, ge, x_drop);
             if (score >= 0)
                 return score;
         }

@@ -470,9 +470,10 @@ TEST(XDropExtension, BackwardsTracebackReadsNothingBeyondAFence)
     // column kLength + 1 the fence.
     const uint8_t* B = w.data() + kPad + 1 + kLength - kDeclared;
     const int M = A.size();
-    for (int pass : {0, 1, 2}) {  // scalar, eight lanes, the widest
+    for (int pass : {0, 1, 2, 3}) {  // scalar, eight lanes, the widest 32-bit, the default
         al.ga->scalar_only = pass == 0;
         al.ga->eight_lanes_only = pass == 1;
+        al.ga->wide_scores_only = pass == 2;
         for (bool stop_at_fence : {false, true}) {
             Boolean hit = false;
             GapPrelimEditBlock* blk = al.ga->reverse_block;
@@ -798,6 +799,7 @@ TEST(XDropExtension, RowsMadeAsTheBandReachesThemAreTheRowsMadeAtOnce)
         *B = reverse ? subject.data() : subject.data() + s;
         al.ga->scalar_only = pass == 0;
         al.ga->eight_lanes_only = pass == 1;
+        al.ga->wide_scores_only = pass == 2;
     };
     auto traced = [&](const std::vector<uint8_t>& subject, int q, int s, bool reverse,
                       int pass) {
@@ -832,7 +834,7 @@ TEST(XDropExtension, RowsMadeAsTheBandReachesThemAreTheRowsMadeAtOnce)
         auto tail = s_Random(rng, 10 + rng() % 30);
         subject.insert(subject.end(), tail.begin(), tail.end());
         for (bool reverse : {false, true})
-            for (int pass : {0, 1, 2}) {
+            for (int pass : {0, 1, 2, 3}) {
                 rescale(nullptr);
                 al.ga->deferred_rows = nullptr;
                 const SBandResult want_traced = traced(subject, q, s, reverse, pass);
