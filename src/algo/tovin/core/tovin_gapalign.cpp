@@ -696,7 +696,12 @@ struct SVectorBand {
         row_end = b_size;
         if (kTraceback) {
             const int32_t want = (gap_extend > 0 ? b_size + extra : N + 3) - first_b + lanes;
-            if (!tables.Reserve(a) || !(chunk = s_GapStateGetChunk(ga, want)))
+            if (!tables.Reserve(a))
+                return Fail();
+            // The last row's chunk, while it has the room the store would
+            // ask of it, spares the search.
+            if ((!chunk || chunk->capacity - chunk->used <= want + want / 3)
+                && !(chunk = s_GapStateGetChunk(ga, want)))
                 return Fail();
             states = chunk->states + chunk->used;
             tables.rows[a] = states;
