@@ -760,8 +760,11 @@ struct SVectorBand {
     }
 };
 
-/// What a row's pass carries from one block of eight columns to the next.
-struct SRowPass8 {
+/// What a row's pass carries from one block of columns to the next: the
+/// scores' top lane (the narrow pass keeps the whole vector), and the
+/// best and the row gap's running maximum in all lanes (the narrow pass
+/// counts this one from the next block's start).
+struct SRowPass {
     __m256i h_carry, g_carry, s_carry;
     int32_t first_alive, last_alive, row_best_b;
 };
@@ -777,7 +780,7 @@ struct SPassConsts8 {
 /// extension less the opening.
 template <bool kTraceback, bool kFull>
 TOVIN_AVX2 __attribute__((always_inline)) static inline void s_Block8(
-    SRowPass8& p, const SPassConsts8& k, const SRowBanks& rows, int32_t b0, int32_t b_size,
+    SRowPass& p, const SPassConsts8& k, const SRowBanks& rows, int32_t b0, int32_t b_size,
     __m256i shift, int32_t* H, int32_t* E, const uint8_t* columns, uint8_t* states)
 {
     __m256i valid = k.neg;
@@ -885,7 +888,7 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlot
         if (!band.BeginRow(a, 8))
             break;
         const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
-        SRowPass8 p{k.neg, k.neg, _mm256_set1_epi32(band.best), -1, -1, -1};
+        SRowPass p{k.neg, k.neg, _mm256_set1_epi32(band.best), -1, -1, -1};
         int32_t b0 = band.first_b;
         // c * ge - goe, with c the lane's column
         __m256i shift =
@@ -1019,14 +1022,6 @@ TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
     return true;
 }
 
-/// What a row's narrow pass carries from one block of sixteen columns to
-/// the next: the scores' top lane, and the best and the row gap's running
-/// maximum in all lanes, this one counted from the next block's start.
-struct SRowPassNarrow {
-    __m256i h_carry, g_carry, s_carry;
-    int32_t first_alive, last_alive, row_best_b;
-};
-
 struct SPassConstsNarrow {
     __m256i neg, lanes, goe, ge, xdrop, open_less_ge, shift, block_gaps, vertical, horizontal,
         aligned, subject_gap, goe_and_one;
@@ -1036,7 +1031,7 @@ struct SPassConstsNarrow {
 /// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
 template <bool kTraceback, bool kByteRows, bool kFull>
 TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
-    SRowPassNarrow& p, const SPassConstsNarrow& k, const SNarrowRow& row, int32_t b0,
+    SRowPass& p, const SPassConstsNarrow& k, const SNarrowRow& row, int32_t b0,
     int32_t b_size, int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
 {
     __m256i valid = k.neg;
@@ -1165,7 +1160,7 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
         if (!band.BeginRow(a, 16))
             break;
         const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
-        SRowPassNarrow p{k.neg, k.neg, s_AllNarrow(band.best), -1, -1, -1};
+        SRowPass p{k.neg, k.neg, s_AllNarrow(band.best), -1, -1, -1};
         int32_t b0 = band.first_b;
         for (; b0 + 16 <= b_size; b0 += 16)
             s_BlockNarrow<kTraceback, kByteRows, true>(
