@@ -1023,7 +1023,7 @@ TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
 }
 
 struct SPassConstsNarrow {
-    __m256i neg, lanes, goe, ge, xdrop, open_less_ge, shift, block_gaps, vertical, horizontal,
+    __m256i neg, lanes, goe, ge, xdrop, reopen, shift, block_gaps, vertical, horizontal,
         aligned, subject_gap, goe_and_one;
     __m128i low_index, high_index;
 };
@@ -1062,8 +1062,7 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
     if (!kFull)
         g = _mm256_blendv_epi8(k.neg, g, valid);
     const __m256i g_scan = s_ScanMaxNarrow(g, p.g_carry, k.neg);
-    const __m256i row_gap = _mm256_subs_epi16(
-        _mm256_subs_epi16(s_UpNarrow<1>(g_scan, p.g_carry), k.shift), k.open_less_ge);
+    const __m256i row_gap = _mm256_subs_epi16(s_UpNarrow<1>(g_scan, p.g_carry), k.reopen);
     p.g_carry = _mm256_subs_epi16(s_TopLaneNarrow(g_scan), k.block_gaps);
     __m256i s = _mm256_max_epi16(d, row_gap);
     if (!kFull)
@@ -1138,9 +1137,10 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
     k.goe = s_AllNarrow(goe);
     k.ge = s_AllNarrow(gap_extend);
     k.xdrop = s_AllNarrow(x_drop);
-    k.open_less_ge = s_AllNarrow(goe - gap_extend);
-    // Lane j's column counted from its block's first: j * ge - goe.
+    // Lane j's column counted from its block's first: j * ge - goe; the row
+    // gap into lane j takes back that and the opening less one extension.
     k.shift = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, k.ge), k.goe);
+    k.reopen = _mm256_add_epi16(k.shift, s_AllNarrow(goe - gap_extend));
     k.block_gaps = s_AllNarrow(16 * gap_extend);
     k.vertical = s_AllNarrow(kStateVerticalExt);
     k.horizontal = s_AllNarrow(kStateHorizontalExt);
