@@ -62,6 +62,9 @@ struct TovinGapAlignStruct {
     /// Keeps the vector X-drop passes to eight lanes where the CPU has
     /// sixteen, so that both stay held to the scalar one.
     Boolean             eight_lanes_only;
+    /// Keeps the vector X-drop passes to 32-bit scores where 16-bit ones
+    /// would do, so that both stay held to the scalar one.
+    Boolean             wide_scores_only;
     /// Null, or the rows of the PSSM made only as the passes reach them.
     Tovin_DeferredRows* deferred_rows;
 };

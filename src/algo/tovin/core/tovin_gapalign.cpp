@@ -591,15 +591,17 @@ static inline void s_PrefetchRow(const int32_t* row)
 
 /// What the vector passes share around their lanes: the band's cells and
 /// columns, the row-0 start, the state rows of the traceback and the band's
-/// update at each row's end.  All scalar, so each pass inlines it.
-template <bool kTraceback>
+/// update at each row's end.  All scalar, so each pass inlines it.  The
+/// cells are 32-bit, or 16-bit for the narrow pass, in the same memory.
+template <bool kTraceback, class TCell = int32_t>
 struct SVectorBand {
+    static constexpr TCell kDead = sizeof(TCell) == 2 ? INT16_MIN : kMinusInfinity;
     int32_t M, N, goe, gap_extend, x_drop, extra;
     TovinGapAlignStruct* ga;
     GapPrelimEditBlock* edit_block;
     SRowTables tables;
-    int32_t* H;
-    int32_t* E;
+    TCell* H;
+    TCell* E;
     uint8_t* columns;  // columns[b]: residue of column b
     int32_t filled = 0;  // columns[1..filled] are set
     int32_t b_size = 1, first_b = 0, best = 0, best_a = 0, best_b = 0;
@@ -612,8 +614,8 @@ struct SVectorBand {
                 TovinGapAlignStruct* ga_, GapPrelimEditBlock* edit_block_)
         : M(M_), N(N_), goe(goe_), gap_extend(gap_extend_), x_drop(x_drop_),
           extra(gap_extend_ > 0 ? x_drop_ / gap_extend_ + 3 : N_ + 3), ga(ga_),
-          edit_block(edit_block_), H(ga_->band_cells), E(ga_->band_cells + ga_->band_capacity),
-          columns(ga_->band_columns)
+          edit_block(edit_block_), H(reinterpret_cast<TCell*>(ga_->band_cells)),
+          E(H + ga_->band_capacity), columns(ga_->band_columns)
     {
     }
 
@@ -641,8 +643,8 @@ struct SVectorBand {
         E[0] = -goe;
         for (int32_t score = -goe; b_size <= N && score >= -x_drop;
              ++b_size, score -= gap_extend) {
-            H[b_size] = score;
-            E[b_size] = score - goe;
+            H[b_size] = static_cast<TCell>(score);
+            E[b_size] = static_cast<TCell>(score - goe);
         }
         if (kTraceback) {
             GapStateChunk* c = s_GapStateGetChunk(ga, b_size + extra);
@@ -685,7 +687,12 @@ struct SVectorBand {
         row_end = b_size;
         if (kTraceback) {
             const int32_t want = (gap_extend > 0 ? b_size + extra : N + 3) - first_b + lanes;
-            if (!tables.Reserve(a) || !(chunk = s_GapStateGetChunk(ga, want)))
+            if (!tables.Reserve(a))
+                return Fail();
+            // The last row's chunk, while it has the room the store would
+            // ask of it, spares the search.
+            if ((!chunk || chunk->capacity - chunk->used <= want + want / 3)
+                && !(chunk = s_GapStateGetChunk(ga, want)))
                 return Fail();
             states = chunk->states + chunk->used;
             tables.rows[a] = states;
@@ -715,8 +722,8 @@ struct SVectorBand {
         } else {
             int32_t row_gap = g_top - (b_size - 1) * gap_extend;
             while (row_gap >= best - x_drop && b_size <= N) {
-                H[b_size] = row_gap;
-                E[b_size] = row_gap - goe;
+                H[b_size] = static_cast<TCell>(row_gap);
+                E[b_size] = static_cast<TCell>(row_gap - goe);
                 if (kTraceback)
                     states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
                 row_gap -= gap_extend;
@@ -724,8 +731,8 @@ struct SVectorBand {
             }
         }
         if (b_size <= N) {
-            H[b_size] = kMinusInfinity;
-            E[b_size] = kMinusInfinity;
+            H[b_size] = kDead;
+            E[b_size] = kDead;
             if (kTraceback)
                 states[b_size - row_first_b] = 0;
             ++b_size;
@@ -744,8 +751,11 @@ struct SVectorBand {
     }
 };
 
-/// What a row's pass carries from one block of eight columns to the next.
-struct SRowPass8 {
+/// What a row's pass carries from one block of columns to the next: the
+/// scores' top lane (the narrow pass keeps the whole vector), and the
+/// best and the row gap's running maximum in all lanes (the narrow pass
+/// counts this one from the next block's start).
+struct SRowPass {
     __m256i h_carry, g_carry, s_carry;
     int32_t first_alive, last_alive, row_best_b;
 };
@@ -761,7 +771,7 @@ struct SPassConsts8 {
 /// extension less the opening.
 template <bool kTraceback, bool kFull>
 TOVIN_AVX2 __attribute__((always_inline)) static inline void s_Block8(
-    SRowPass8& p, const SPassConsts8& k, const SRowBanks& rows, int32_t b0, int32_t b_size,
+    SRowPass& p, const SPassConsts8& k, const SRowBanks& rows, int32_t b0, int32_t b_size,
     __m256i shift, int32_t* H, int32_t* E, const uint8_t* columns, uint8_t* states)
 {
     __m256i valid = k.neg;
@@ -869,7 +879,7 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlot
         if (!band.BeginRow(a, 8))
             break;
         const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
-        SRowPass8 p{k.neg, k.neg, _mm256_set1_epi32(band.best), -1, -1, -1};
+        SRowPass p{k.neg, k.neg, _mm256_set1_epi32(band.best), -1, -1, -1};
         int32_t b0 = band.first_b;
         // c * ge - goe, with c the lane's column
         __m256i shift =
@@ -885,6 +895,279 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlot
                                                    : nullptr);
         if (!band.EndRow(a, p.first_alive, p.last_alive, p.row_best_b,
                          _mm256_cvtsi256_si32(p.s_carry), _mm256_cvtsi256_si32(p.g_carry)))
+            break;
+    }
+    return band.Finish(a_offset, b_offset);
+}
+
+// The X-drop pass in sixteen 16-bit lanes.  Lanes saturate: every cell
+// that lives is computed exactly while the best stays below
+// kNarrowBestLimit, the row scores at most kNarrowRowMax and the drop-off
+// and gap costs small (s_NarrowFits), and what saturates lies below the
+// floor.  Row scores below the lanes' range (or, looked up as bytes, below
+// -128 with x_drop below 128) keep a diagonal below the floor whatever they
+// are.  Each block counts its row gaps from its own first column, so no lane
+// holds a column's whole gap cost.
+
+/// The best score up to which the narrow pass runs; past it the pass gives
+/// up for the 32-bit ones.
+static const int32_t kNarrowBestLimit = 16384;
+/// The highest row score of the narrow pass's 16-bit rows.
+static const int32_t kNarrowRowMax = 4095;
+
+/// Whether the narrow pass may run: rows looked up as bytes need a drop-off
+/// below 128 (their scores at most 127), 16-bit ones the costs below.
+static bool s_NarrowFits(bool byte_rows, int32_t goe, int32_t gap_extend, int32_t x_drop)
+{
+    if (byte_rows)
+        return x_drop < 128;
+    return x_drop <= 8191 && goe + 16 * static_cast<int64_t>(gap_extend) <= 8191;
+}
+
+/// Lanes moved up by k (1, 2, 4 or 8); the k lanes left free take the top
+/// lanes of `fill`.
+template <int k>
+TOVIN_AVX2 static inline __m256i s_UpNarrow(__m256i v, __m256i fill)
+{
+    const __m256i low_in_high = _mm256_permute2x128_si256(v, fill, 0x03);
+    if constexpr (k == 8)
+        return low_in_high;
+    else
+        return _mm256_alignr_epi8(v, low_in_high, 16 - 2 * k);
+}
+/// Running maximum from lane 0 up, started from `carry` (all lanes alike).
+TOVIN_AVX2 static inline __m256i s_ScanMaxNarrow(__m256i v, __m256i carry, __m256i neg)
+{
+    v = _mm256_max_epi16(v, s_UpNarrow<1>(v, neg));
+    v = _mm256_max_epi16(v, s_UpNarrow<2>(v, neg));
+    v = _mm256_max_epi16(v, s_UpNarrow<4>(v, neg));
+    v = _mm256_max_epi16(v, s_UpNarrow<8>(v, neg));
+    return _mm256_max_epi16(v, carry);
+}
+TOVIN_AVX2 static inline __m256i s_TopLaneNarrow(__m256i v)
+{
+    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xff), _mm256_set1_epi16(0x0706));
+}
+TOVIN_AVX2 static inline __m256i s_AllNarrow(int32_t v)
+{
+    return _mm256_set1_epi16(static_cast<int16_t>(v));
+}
+TOVIN_AVX2 static inline int32_t s_LaneZeroNarrow(__m256i v)
+{
+    return static_cast<int16_t>(_mm256_cvtsi256_si32(v));
+}
+
+/// A score row for the byte shuffles: the scores (or with 16-bit rows
+/// their low bytes) of letters 0-15 and 16-27, and with 16-bit rows the
+/// high bytes too.
+struct SNarrowRow {
+    __m128i low, high, low_top, high_top;
+};
+
+/// Row scores of letters 0-15 and 16-27 (24-27 twice) in 16-bit lanes,
+/// saturated; false when one is above `most`.
+TOVIN_AVX2 static inline bool s_NarrowRowWords(const int32_t* row, int32_t most, __m256i* w0,
+                                               __m256i* w1)
+{
+    const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
+    const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16));
+    // Letters 24-27 twice, from the last eight the row has.
+    const __m256i r3 = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20)),
+        _mm256_setr_epi32(4, 5, 6, 7, 4, 5, 6, 7));
+    const __m256i top = _mm256_max_epi32(_mm256_max_epi32(r0, r1), _mm256_max_epi32(r2, r3));
+    const __m256i over = _mm256_cmpgt_epi32(top, _mm256_set1_epi32(most));
+    if (!_mm256_testz_si256(over, over))
+        return false;
+    // The packs work within 128-bit halves; each permute puts the quarters
+    // back in letter order.
+    *w0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
+    *w1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r2, r3), 0xd8);
+    return true;
+}
+
+/// Row a's tables; false when a score does not fit them.
+template <bool kByteRows>
+TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
+{
+    __m256i w0, w1;
+    if (!s_NarrowRowWords(row, kByteRows ? 127 : kNarrowRowMax, &w0, &w1))
+        return false;
+    if (kByteRows) {
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(w0, w1), 0xd8);
+        out->low = _mm256_castsi256_si128(bytes);
+        out->high = _mm256_extracti128_si256(bytes, 1);
+        return true;
+    }
+    // Each half's low bytes, then its high bytes; the permute gathers the
+    // low bytes of both halves, then the high ones.
+    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
+                                           0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i t0 = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w0, split), 0xd8);
+    const __m256i t1 = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w1, split), 0xd8);
+    out->low = _mm256_castsi256_si128(t0);
+    out->low_top = _mm256_extracti128_si256(t0, 1);
+    out->high = _mm256_castsi256_si128(t1);
+    out->high_top = _mm256_extracti128_si256(t1, 1);
+    return true;
+}
+
+struct SPassConstsNarrow {
+    __m256i neg, lanes, goe, ge, xdrop, reopen, shift, block_gaps, vertical, horizontal,
+        aligned, subject_gap, goe_and_one;
+    __m128i low_index, high_index;
+};
+
+/// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
+template <bool kTraceback, bool kByteRows, bool kFull>
+TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
+    SRowPass& p, const SPassConstsNarrow& k, const SNarrowRow& row, int32_t b0,
+    int32_t b_size, int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
+{
+    __m256i valid = k.neg;
+    if (!kFull)
+        valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(b_size - b0)),
+                                   k.lanes);
+    const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
+    // Residues 0-15 index the low tables, 16-27 the high ones; an index with
+    // its top bit set gives zero.
+    const __m128i residues = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + b0));
+    const __m128i low_index = _mm_adds_epu8(residues, k.low_index);
+    const __m128i high_index = _mm_add_epi8(residues, k.high_index);
+    const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(row.low, low_index),
+                                       _mm_shuffle_epi8(row.high, high_index));
+    __m256i scores;
+    if (kByteRows) {
+        scores = _mm256_cvtepi8_epi16(bytes);
+    } else {
+        const __m128i top = _mm_or_si128(_mm_shuffle_epi8(row.low_top, low_index),
+                                         _mm_shuffle_epi8(row.high_top, high_index));
+        scores = _mm256_set_m128i(_mm_unpackhi_epi8(bytes, top), _mm_unpacklo_epi8(bytes, top));
+    }
+    const __m256i diagonal = _mm256_adds_epi16(s_UpNarrow<1>(h_prev, p.h_carry), scores);
+    p.h_carry = h_prev;
+    const __m256i d = _mm256_max_epi16(diagonal, e);
+    __m256i g = _mm256_adds_epi16(d, k.shift);
+    if (!kFull)
+        g = _mm256_blendv_epi8(k.neg, g, valid);
+    const __m256i g_scan = s_ScanMaxNarrow(g, p.g_carry, k.neg);
+    const __m256i row_gap = _mm256_subs_epi16(s_UpNarrow<1>(g_scan, p.g_carry), k.reopen);
+    p.g_carry = _mm256_subs_epi16(s_TopLaneNarrow(g_scan), k.block_gaps);
+    __m256i s = _mm256_max_epi16(d, row_gap);
+    if (!kFull)
+        s = _mm256_blendv_epi8(k.neg, s, valid);
+    const __m256i above = _mm256_cmpgt_epi16(s, p.s_carry);
+    __m256i floor;
+    if (kFull ? _mm256_testz_si256(above, above) : _mm256_testz_si256(above, valid)) {
+        floor = _mm256_subs_epi16(p.s_carry, k.xdrop);
+    } else {
+        const __m256i s_scan = s_ScanMaxNarrow(s, p.s_carry, k.neg);
+        const __m256i before = s_UpNarrow<1>(s_scan, p.s_carry);
+        floor = _mm256_subs_epi16(before, k.xdrop);
+        // Two mask bits a lane.
+        const unsigned raised =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(s, before)));
+        p.row_best_b = b0 + (31 - __builtin_clz(raised)) / 2;
+        p.s_carry = s_TopLaneNarrow(s_scan);
+    }
+    if (kTraceback) {
+        __m256i op =
+            _mm256_blendv_epi8(k.aligned, k.subject_gap, _mm256_cmpgt_epi16(e, diagonal));
+        op = _mm256_andnot_si256(_mm256_cmpgt_epi16(row_gap, d), op);  // in query: 0
+        const __m256i open_less_one = _mm256_subs_epi16(s, k.goe_and_one);
+        op = _mm256_or_si256(
+            op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_subs_epi16(e, k.ge), open_less_one),
+                                 k.vertical));
+        op = _mm256_or_si256(
+            op,
+            _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_subs_epi16(row_gap, k.ge), open_less_one),
+                             k.horizontal));
+        const __m256i op_bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(op, op), 0xd8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(states), _mm256_castsi256_si128(op_bytes));
+    }
+    const __m256i dead = _mm256_cmpgt_epi16(floor, s);
+    unsigned living;
+    if (kFull) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
+        living = ~static_cast<unsigned>(_mm256_movemask_epi8(dead));
+    } else {
+        const __m256i alive = _mm256_andnot_si256(dead, valid);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
+        living = static_cast<unsigned>(_mm256_movemask_epi8(alive));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0),
+                        _mm256_max_epi16(_mm256_subs_epi16(s, k.goe), _mm256_subs_epi16(e, k.ge)));
+    if (living) {
+        if (p.first_alive < 0)
+            p.first_alive = b0 + __builtin_ctz(living) / 2;
+        p.last_alive = b0 + (31 - __builtin_clz(living)) / 2;
+    }
+}
+
+/// The pass of s_XDropCore without fences, sixteen 16-bit columns at a time
+/// (where s_NarrowFits); -1 (for the 32-bit passes) on a residue the lookup
+/// lacks, a row score that does not fit or a best reaching kNarrowBestLimit.
+template <bool kTraceback, bool kByteRows, class TRowOf, class TSlotOf, class TColumnOf>
+TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
+                                            TSlotOf slot_of, TColumnOf column_of,
+                                            int32_t* a_offset, int32_t* b_offset,
+                                            GapPrelimEditBlock* edit_block,
+                                            TovinGapAlignStruct* ga, int32_t goe,
+                                            int32_t gap_extend, int32_t x_drop)
+{
+    SVectorBand<kTraceback, int16_t> band(M, N, goe, gap_extend, x_drop, ga, edit_block);
+    if (!band.Start(row_of))
+        return 0;
+    int16_t* const H = band.H;
+    int16_t* const E = band.E;
+    SPassConstsNarrow k;
+    k.neg = s_AllNarrow(INT16_MIN);
+    k.lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    k.goe = s_AllNarrow(goe);
+    k.ge = s_AllNarrow(gap_extend);
+    k.xdrop = s_AllNarrow(x_drop);
+    // Lane j's column counted from its block's first: j * ge - goe; the row
+    // gap into lane j takes back that and the opening less one extension.
+    k.shift = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, k.ge), k.goe);
+    k.reopen = _mm256_add_epi16(k.shift, s_AllNarrow(goe - gap_extend));
+    k.block_gaps = s_AllNarrow(16 * gap_extend);
+    k.vertical = s_AllNarrow(kStateVerticalExt);
+    k.horizontal = s_AllNarrow(kStateHorizontalExt);
+    k.aligned = s_AllNarrow(eGapOpAligned);
+    k.subject_gap = s_AllNarrow(eGapOpGapInSubject);
+    k.goe_and_one = s_AllNarrow(goe + 1);
+    k.low_index = _mm_set1_epi8(0x70);
+    k.high_index = _mm_set1_epi8(-16);
+
+    for (int32_t a = 1; a <= M; ++a) {
+        if (band.best >= kNarrowBestLimit)
+            return -1;
+        const int32_t* scores = band.Row(row_of, slot_of, a);
+        SNarrowRow row;
+        if (!band.Fill(column_of, 16) || !s_NarrowRow<kByteRows>(scores, &row))
+            return -1;
+        if (!band.BeginRow(a, 16))
+            break;
+        const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
+        SRowPass p{k.neg, k.neg, s_AllNarrow(band.best), -1, -1, -1};
+        int32_t b0 = band.first_b;
+        for (; b0 + 16 <= b_size; b0 += 16)
+            s_BlockNarrow<kTraceback, kByteRows, true>(
+                p, k, row, b0, b_size, H, E, band.columns,
+                kTraceback ? band.states + (b0 - row_first_b) : nullptr);
+        if (b0 < b_size) {
+            s_BlockNarrow<kTraceback, kByteRows, false>(
+                p, k, row, b0, b_size, H, E, band.columns,
+                kTraceback ? band.states + (b0 - row_first_b) : nullptr);
+            b0 += 16;
+        }
+        // The row gap's maximum, counted from column b0, back in whole columns.
+        const int32_t g_top = s_LaneZeroNarrow(p.g_carry);
+        if (!band.EndRow(a, p.first_alive, p.last_alive, p.row_best_b,
+                         s_LaneZeroNarrow(p.s_carry),
+                         g_top == INT16_MIN ? int32_t{kMinusInfinity} : g_top + b0 * gap_extend))
             break;
     }
     return band.Finish(a_offset, b_offset);
@@ -1085,6 +1368,20 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
                 return pssm + (pssm_from_end ? M - a : query_offset + a);
             return A + (kReverse ? M - a : a);
         };
+        if (!ga->eight_lanes_only && !ga->wide_scores_only) {
+            const int32_t ge = score_params->gap_extend;
+            int32_t score = -1;
+            if (!kTraceback && s_NarrowFits(true, goe, ge, x_drop))
+                score = s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of,
+                                                       a_offset, b_offset, edit_block, ga, goe,
+                                                       ge, x_drop);
+            else if (s_NarrowFits(false, goe, ge, x_drop))
+                score = s_XDropAvx2Narrow<kTraceback, false>(M, N, row_of, slot_of, column_of,
+                                                             a_offset, b_offset, edit_block, ga,
+                                                             goe, ge, x_drop);
+            if (score >= 0)
+                return score;
+        }
         const int32_t score = !ga->eight_lanes_only && s_HasAvx512()
             ? s_XDropAvx512<kTraceback>(M, N, row_of, slot_of, column_of, a_offset, b_offset,
                                         edit_block, ga, goe, score_params->gap_extend, x_drop)

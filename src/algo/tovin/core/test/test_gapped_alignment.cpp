@@ -470,9 +470,10 @@ TEST(XDropExtension, BackwardsTracebackReadsNothingBeyondAFence)
     // column kLength + 1 the fence.
     const uint8_t* B = w.data() + kPad + 1 + kLength - kDeclared;
     const int M = A.size();
-    for (int pass : {0, 1, 2}) {  // scalar, eight lanes, the widest
+    for (int pass : {0, 1, 2, 3}) {  // scalar, eight lanes, the widest 32-bit, the default
         al.ga->scalar_only = pass == 0;
         al.ga->eight_lanes_only = pass == 1;
+        al.ga->wide_scores_only = pass == 2;
         for (bool stop_at_fence : {false, true}) {
             Boolean hit = false;
             GapPrelimEditBlock* blk = al.ga->reverse_block;
@@ -634,17 +635,27 @@ TEST(XDropExtension, BandedPassesFollowTheRowOrderRules)
     std::vector<uint8_t> consensus = s_Random(rng, kLength);
     // Scaled rows with noise as a database's, and plain matrix rows, whose
     // many ties test which of equal paths the traceback takes.
+    // Rows of small scores (and drop-offs below 128) run in 16-bit lanes
+    // too; `shut` gives the letters a profile never holds a score far below
+    // any drop-off.
     struct {
         int scale, go, ge, x_drop;
-    } params[] = {{100, 1100, 100, 3800}, {100, 1100, 100, 6400}, {100, 1100, 100, 700},
-                  {100, 1000, 200, 2500}, {100, 500, 0, 1500},   {100, 0, 300, 2000},
-                  {1, 11, 1, 38},         {1, 10, 2, 16},        {1, 0, 2, 12}};
+        bool shut;
+    } params[] = {{100, 1100, 100, 3800, false}, {100, 1100, 100, 6400, false},
+                  {100, 1100, 100, 700, false},  {100, 1000, 200, 2500, false},
+                  {100, 500, 0, 1500, false},    {100, 0, 300, 2000, false},
+                  {1, 11, 1, 38, false},         {1, 10, 2, 16, false},
+                  {1, 0, 2, 12, false},          {1, 11, 1, 38, true},
+                  {5, 11, 1, 127, false},        {5, 11, 1, 128, true},
+                  {2, 60, 7, 100, true}};
     int cut = 0;
     for (auto& pr : params) {
         for (int p = 0; p < kLength; ++p)
             for (int r = 0; r < al.sbp->alphabet_size; ++r)
-                pssm[p][r] = pr.scale * al.Pair(consensus[p], r)
-                    + (pr.scale > 1 ? static_cast<int>(rng() % 101) - 50 : 0);
+                pssm[p][r] = pr.shut && (r == 0 || r > 24)
+                    ? -5000
+                    : pr.scale * al.Pair(consensus[p], r)
+                        + (pr.scale > 1 ? static_cast<int>(rng() % 101) - 50 : 0);
         al.score.gap_open = pr.go;
         al.score.gap_extend = pr.ge;
         al.ext.gap_x_dropoff = pr.x_drop;
@@ -673,11 +684,12 @@ TEST(XDropExtension, BandedPassesFollowTheRowOrderRules)
                 const uint8_t* B = reverse ? subject.data() : subject.data() + s;
                 SBandResult want = s_BandReference(rows, cols, pr.go, pr.ge, pr.x_drop, true);
                 cut += want.a < M && want.b < N;
-                // The scalar pass, then the eight-lane and the widest vector
-                // passes where the CPU has them.
-                for (int pass : {0, 1, 2}) {
+                // The scalar pass, then the eight-lane and the widest 32-bit
+                // vector passes where the CPU has them, then the default.
+                for (int pass : {0, 1, 2, 3}) {
                     al.ga->scalar_only = pass == 0;
                     al.ga->eight_lanes_only = pass == 1;
+                    al.ga->wide_scores_only = pass == 2;
                     int ra, rb;
                     int sc = Tovin_SemiGappedAlign(nullptr, B, M, N, &ra, &rb, true, nullptr,
                                                    al.ga, &al.score, q, false, reverse, nullptr);
@@ -697,6 +709,49 @@ TEST(XDropExtension, BandedPassesFollowTheRowOrderRules)
         }
     }
     EXPECT_GT(cut, 200);  // most extensions end inside the matrix
+}
+
+// A best score past the 16-bit lanes' range, a row score that does not fit
+// a byte: the score-only passes give the reference's extension all the same.
+TEST(XDropExtension, ScoreOnlyPassesPastTheNarrowRange)
+{
+    std::mt19937 rng(4);
+    const int kLength = 1500;
+    SAligner al(11, 1, 100);
+    al.sbp->pssm = SZevOvezoScoreMatrixNew(kLength);
+    int32_t** pssm = al.sbp->pssm->matrix->scores;
+    const std::vector<uint8_t> consensus = s_Random(rng, kLength);
+    for (int p = 0; p < kLength; ++p)
+        for (int r = 0; r < al.sbp->alphabet_size; ++r)
+            pssm[p][r] = 10 * al.Pair(consensus[p], r);
+    TOVIN_GapAlignStructFree(al.ga);
+    ASSERT_EQ(TOVIN_GapAlignStructNew(&al.score, &al.ext, 1000, al.sbp, &al.ga), 0);
+    std::vector<const int32_t*> rows;
+    for (int p = 0; p < kLength; ++p)
+        rows.push_back(pssm[p]);
+    // Columns from B[1]: the consensus itself.
+    std::vector<uint8_t> B{0};
+    B.insert(B.end(), consensus.begin(), consensus.end());
+    for (int big_row : {-1, 700}) {  // none, or one given a score of 128
+        int32_t& pair = pssm[big_row < 0 ? 0 : big_row][consensus[big_row < 0 ? 0 : big_row]];
+        const int32_t kept = pair;
+        if (big_row >= 0)
+            pair = 128;
+        const SBandResult want = s_BandReference(rows, consensus, al.score.gap_open,
+                                                 al.score.gap_extend, 100, false);
+        EXPECT_GT(want.score, 16384);
+        for (int pass : {0, 2, 3}) {  // scalar, 32-bit lanes, the default
+            al.ga->scalar_only = pass == 0;
+            al.ga->wide_scores_only = pass == 2;
+            int ra, rb;
+            const int sc = Tovin_SemiGappedAlign(nullptr, B.data(), kLength, kLength, &ra, &rb,
+                                                 true, nullptr, al.ga, &al.score, -1, false,
+                                                 false, nullptr);
+            EXPECT_EQ((SResult{sc, ra, rb}), (SResult{want.score, want.a, want.b}))
+                << "big row " << big_row << " pass " << pass;
+        }
+        pair = kept;
+    }
 }
 
 static double s_FourFifthsLambda(double*, int, int, double lambda0) { return 0.8 * lambda0; }
@@ -744,6 +799,7 @@ TEST(XDropExtension, RowsMadeAsTheBandReachesThemAreTheRowsMadeAtOnce)
         *B = reverse ? subject.data() : subject.data() + s;
         al.ga->scalar_only = pass == 0;
         al.ga->eight_lanes_only = pass == 1;
+        al.ga->wide_scores_only = pass == 2;
     };
     auto traced = [&](const std::vector<uint8_t>& subject, int q, int s, bool reverse,
                       int pass) {
@@ -778,7 +834,7 @@ TEST(XDropExtension, RowsMadeAsTheBandReachesThemAreTheRowsMadeAtOnce)
         auto tail = s_Random(rng, 10 + rng() % 30);
         subject.insert(subject.end(), tail.begin(), tail.end());
         for (bool reverse : {false, true})
-            for (int pass : {0, 1, 2}) {
+            for (int pass : {0, 1, 2, 3}) {
                 rescale(nullptr);
                 al.ga->deferred_rows = nullptr;
                 const SBandResult want_traced = traced(subject, q, s, reverse, pass);
