@@ -112,16 +112,23 @@ int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFre
     for (int j = start; listed && j < end; ++j)
         if (rfp2->prob[j] != 0.0)
             cols[num_cols++] = j;
+    const int low = sbp->loscore, high = sfp->score_max;
     for (int i = start; i < end; ++i) {
         const double pi = rfp1->prob[i];
         if (pi == 0.0)
             continue;
         const int* row = m[i];
-        for (int c = 0; c < (listed ? num_cols : end - start); ++c) {
-            const int j = listed ? cols[c] : start + c;
+        const auto add = [&](int j) {
             const int s = row[j];
-            if (s >= sbp->loscore && s <= sfp->score_max)
+            if (s >= low && s <= high)
                 sfp->prob[s] += pi * rfp2->prob[j];
+        };
+        if (listed) {
+            for (int c = 0; c < num_cols; ++c)
+                add(cols[c]);
+        } else {
+            for (int j = start; j < end; ++j)
+                add(j);
         }
     }
     double total = 0.0;
@@ -372,14 +379,12 @@ static bool s_KSeriesWithinBound(const Tovin_ScoreFreq* sfp)
     const int64_t hi = high / d, lo = low / d;
     if (lo == -1 || hi == 1)
         return true;  // a closed form
-    const int64_t R = hi - lo;
-    int64_t work = kPowWork * kKSeriesIterMax * -lo;
-    for (int64_t n = 1; n <= kKSeriesIterMax; ++n) {
-        work += (n * R + 1) + ((n - 1) * R + 1) * (R + 1);
-        if (work > kKSeriesWorkMax)
-            return false;
-    }
-    return true;
+    // The sum over n = 1..N of (n R + 1) + ((n - 1) R + 1) (R + 1) grows
+    // with N: the whole of it decides.
+    const int64_t R = hi - lo, N = kKSeriesIterMax;
+    const int64_t work = kPowWork * N * -lo + R * (N * (N + 1) / 2) + N
+                         + (R + 1) * (R * (N * (N - 1) / 2) + N);
+    return work <= kKSeriesWorkMax;
 }
 
 // `sum` plus the values from `begin` to `end`, added one by one in that order.
@@ -710,7 +715,8 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
                 from_below[m] = whole_term[n] * (k <= n ? whole_term[k] : from_below[k]);
                 const double least = from_below[m] / m * (1.0 - 1e-6);
                 below += least;
-                if (!(least > kKSumLimit))
+                // Any part of these is a bound too: the last hundredth is left.
+                if (!(least > kKSumLimit) || least < 1e-2 * below)
                     break;
             }
             const double lower_sum = std::max(sum, sum + below * (1.0 - 1e-6) - 1e-12);
