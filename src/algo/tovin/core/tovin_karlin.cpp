@@ -541,8 +541,11 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     // is that of the scaled scores: P(low + k d), k = 0..R; only its non-zero
     // entries take part, as a wide score range is mostly zeros.
     const int R = hi - lo;
-    std::vector<int> base_at;
-    std::vector<double> base_p;
+    // Kept by the thread too, as the lists below are.
+    static thread_local std::vector<int> base_at;
+    static thread_local std::vector<double> base_p;
+    base_at.clear();
+    base_p.clear();
     for (int k = 0; k <= R; ++k)
         if (P[low + k * d] != 0.0) {
             base_at.push_back(k);
