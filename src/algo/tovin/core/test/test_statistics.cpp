@@ -4,6 +4,7 @@
 #include <algo/tovin/core/tovin_stat.hpp>
 #include <algo/tovin/core/tovin_math.hpp>
 #include <algo/tovin/core/tovin_setup.hpp>
+#include <util/tables/score_matrices.hpp>
 
 #include "na_fixture.hpp"
 
@@ -345,6 +346,28 @@ TEST(ScoreBlock, StandardMatrixFill)
     EXPECT_NEAR(sum, 1.0, 1e-12);
     EXPECT_NEAR(std_prob[1], 78.05 / 1000.0, 1e-12);  // the weights sum to 1000
     free(std_prob);
+}
+
+// Matrices filled again, and in turn, are each the table's: a kept fill
+// serves only its own matrix.
+TEST(ScoreBlock, StandardMatricesFilledInTurnAreTheTables)
+{
+    const char* names[] = {"BLOSUM62", "PAM30", "BLOSUM62", "BLOSUM45", "PAM30"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TovinScoreBlk* sbp = s_ProteinBlock(name);
+        const VORNSM_PackedMatrix* table = VORNSM_GetStandardMatrix(name);
+        ASSERT_NE(table, nullptr);
+        int** s = sbp->score_matrix->scores;
+        for (int i = 0; i < 28; ++i)
+            for (int j = 0; j < 28; ++j) {
+                // U reads as C, O as X; the gap letter scores nothing.
+                const int ti = i == 24 ? 3 : i == 26 ? 21 : i, tj = j == 24 ? 3 : j == 26 ? 21 : j;
+                EXPECT_EQ(s[i][j], i && j ? VORNSM_GetScore(table, ti, tj) : kScoreMin)
+                    << i << " " << j;
+            }
+        TovinScoreBlkFree(sbp);
+    }
 }
 
 TEST(ScoreBlock, NucleotideMatrixFromRewardAndPenalty)
