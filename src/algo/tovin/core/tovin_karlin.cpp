@@ -928,11 +928,19 @@ static void s_QueryComposition(const TovinScoreBlk* sbp, const uint8_t* seq, int
     const int start = sbp->alphabet_start, size = sbp->alphabet_size;
     // Whole counts first: each is the sum of its ones in a double exactly.
     std::vector<uint32_t> whole(size, 0);
-    const bool nucleotide = sbp->alphabet_id == kTovinAlphabetNucleotide;
-    for (int i = 0; i < length; ++i) {
-        const unsigned c = static_cast<unsigned>((nucleotide ? (seq[i] % 16) : seq[i]) - start);
-        if (c < static_cast<unsigned>(size))
-            ++whole[c];
+    const unsigned letters = static_cast<unsigned>(size);
+    if (sbp->alphabet_id == kTovinAlphabetNucleotide) {
+        for (int i = 0; i < length; ++i) {
+            const unsigned c = static_cast<unsigned>(seq[i] % 16 - start);
+            if (c < letters)
+                ++whole[c];
+        }
+    } else {
+        for (int i = 0; i < length; ++i) {
+            const unsigned c = static_cast<unsigned>(seq[i] - start);
+            if (c < letters)
+                ++whole[c];
+        }
     }
     std::vector<double> counts(whole.begin(), whole.end());
     for (int i = 0; i < sbp->ambig_occupy; ++i) {
