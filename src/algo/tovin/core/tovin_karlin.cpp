@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -104,12 +103,34 @@ int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFre
         sfp->prob[s] = 0.0;
     const int start = sbp->alphabet_start, end = sbp->alphabet_start + sbp->alphabet_size;
     int** m = sbp->score_matrix->scores;
-    for (int i = start; i < end; ++i)
-        for (int j = start; j < end; ++j) {
-            const int s = m[i][j];
-            if (s >= sbp->loscore && s <= sfp->score_max)
-                sfp->prob[s] += rfp1->prob[i] * rfp2->prob[j];
+    // Letters of probability 0 add exact zeros: only the others are walked,
+    // in the same order.
+    enum { kListedMax = 64 };
+    int cols[kListedMax];
+    int num_cols = 0;
+    const bool listed = end - start <= kListedMax;
+    for (int j = start; listed && j < end; ++j)
+        if (rfp2->prob[j] != 0.0)
+            cols[num_cols++] = j;
+    const int low = sbp->loscore, high = sfp->score_max;
+    for (int i = start; i < end; ++i) {
+        const double pi = rfp1->prob[i];
+        if (pi == 0.0)
+            continue;
+        const int* row = m[i];
+        const auto add = [&](int j) {
+            const int s = row[j];
+            if (s >= low && s <= high)
+                sfp->prob[s] += pi * rfp2->prob[j];
+        };
+        if (listed) {
+            for (int c = 0; c < num_cols; ++c)
+                add(cols[c]);
+        } else {
+            for (int j = start; j < end; ++j)
+                add(j);
         }
+    }
     double total = 0.0;
     sfp->observed_min = sfp->observed_max = kScoreMin;
     bool any = false;
@@ -228,7 +249,10 @@ static inline void s_StorePair(double* to, TDoublePair v) { memcpy(to, &v, sizeo
 // to[i] = from[i - at[num_base - 1]] * p[num_base - 1] + ... + from[i - at[0]] * p[0]
 // for i in [0, n), added in that order (largest offset first) from 0: the
 // order in which the scattering double loop adds them.  `from` is readable
-// from -at[num_base - 1] to n - at[0], zero where the distribution is.
+// from -at[num_base - 1] to n - at[0] + kConvolveSlack, zero where the
+// distribution is, and `to` writable to n + kConvolveSlack: what the
+// sums past n get is not to be read.
+enum { kConvolveSlack = 8 };
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TOVIN_CONVOLVE_AVX2 1
 // Four doubles side by side.  Multiplications and additions stay apart (no
@@ -247,48 +271,48 @@ __attribute__((target("avx2"))) static inline void s_StoreQuad(double* to, TDoub
     memcpy(to, &v, sizeof v);
 }
 
-// The first outputs of s_Convolve, 32 at a time; returns how many it made.
-__attribute__((target("avx2"))) static int64_t s_ConvolveAvx2(double* __restrict to, int64_t n,
-                                                              const double* __restrict from,
-                                                              const int* at, const double* p,
-                                                              int num_base)
+// Outputs i to i + 4 Q - 1 of s_Convolve.  The sums are named registers only
+// when every loop over them is unrolled: in an array they stayed in memory.
+template <int Q>
+__attribute__((target("avx2"), always_inline)) static inline void s_ConvolveBlockAvx2(
+    double* __restrict to, int64_t i, const double* __restrict from, const int* at,
+    const double* p, int num_base)
+{
+    TDoubleQuad s[Q];
+#pragma GCC unroll 16
+    for (int q = 0; q < Q; ++q)
+        s[q] = TDoubleQuad{0.0, 0.0, 0.0, 0.0};
+    for (int b = num_base - 1; b >= 0; --b) {
+        const double* f = from + i - at[b];
+        const TDoubleQuad w = {p[b], p[b], p[b], p[b]};
+#pragma GCC unroll 16
+        for (int q = 0; q < Q; ++q)
+            s[q] += s_LoadQuad(f + 4 * q) * w;
+    }
+#pragma GCC unroll 16
+    for (int q = 0; q < Q; ++q)
+        s_StoreQuad(to + i + 4 * q, s[q]);
+}
+
+// s_Convolve, its last block of eight rounded up.
+__attribute__((target("avx2"))) static void s_ConvolveAvx2(double* __restrict to, int64_t n,
+                                                           const double* __restrict from,
+                                                           const int* at, const double* p,
+                                                           int num_base)
 {
     int64_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        TDoubleQuad s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0,
-                    s6 = s0, s7 = s0;
-        for (int b = num_base - 1; b >= 0; --b) {
-            const double* f = from + i - at[b];
-            const TDoubleQuad w = {p[b], p[b], p[b], p[b]};
-            s0 += s_LoadQuad(f) * w;
-            s1 += s_LoadQuad(f + 4) * w;
-            s2 += s_LoadQuad(f + 8) * w;
-            s3 += s_LoadQuad(f + 12) * w;
-            s4 += s_LoadQuad(f + 16) * w;
-            s5 += s_LoadQuad(f + 20) * w;
-            s6 += s_LoadQuad(f + 24) * w;
-            s7 += s_LoadQuad(f + 28) * w;
-        }
-        // One store each: gathered in an array first, the sums were kept in
-        // memory through the whole loop.
-        s_StoreQuad(to + i, s0);
-        s_StoreQuad(to + i + 4, s1);
-        s_StoreQuad(to + i + 8, s2);
-        s_StoreQuad(to + i + 12, s3);
-        s_StoreQuad(to + i + 16, s4);
-        s_StoreQuad(to + i + 20, s5);
-        s_StoreQuad(to + i + 24, s6);
-        s_StoreQuad(to + i + 28, s7);
+    for (; i + 48 <= n; i += 48)
+        s_ConvolveBlockAvx2<12>(to, i, from, at, p, num_base);
+    if (i + 32 <= n) {
+        s_ConvolveBlockAvx2<8>(to, i, from, at, p, num_base);
+        i += 32;
     }
-    for (; i + 4 <= n; i += 4) {
-        TDoubleQuad s0 = {0.0, 0.0, 0.0, 0.0};
-        for (int b = num_base - 1; b >= 0; --b) {
-            const TDoubleQuad w = {p[b], p[b], p[b], p[b]};
-            s0 += s_LoadQuad(from + i - at[b]) * w;
-        }
-        memcpy(to + i, &s0, sizeof s0);
+    if (i + 16 <= n) {
+        s_ConvolveBlockAvx2<4>(to, i, from, at, p, num_base);
+        i += 16;
     }
-    return i;
+    for (; i < n; i += 8)
+        s_ConvolveBlockAvx2<2>(to, i, from, at, p, num_base);
 }
 
 static bool s_ConvolveHasAvx2()
@@ -304,11 +328,11 @@ static bool s_ConvolveHasAvx2()
 static void s_Convolve(double* __restrict to, int64_t n, const double* __restrict from,
                        const int* at, const double* p, int num_base)
 {
-    int64_t i = 0;
 #ifdef TOVIN_CONVOLVE_AVX2
     if (s_ConvolveHasAvx2())
-        i = s_ConvolveAvx2(to, n, from, at, p, num_base);
+        return s_ConvolveAvx2(to, n, from, at, p, num_base);
 #endif
+    int64_t i = 0;
     // Sixteen sums at once, in named registers (an array of them stays in
     // memory), enough to hide the latency of the additions: the series'
     // dearest loop.
@@ -344,6 +368,56 @@ static void s_Convolve(double* __restrict to, int64_t n, const double* __restric
     }
 }
 
+// True when the K series of `sfp` cannot reach its work bound: its work
+// counted with every entry of every list not zero and every base score
+// present, as s_CalcK counts it, for all its terms.  Only such a series
+// always ends with a K.
+static bool s_KSeriesWithinBound(const Tovin_ScoreFreq* sfp)
+{
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    const int d = (low >= -1) ? -low : s_ScoreDivisor(sfp);
+    const int64_t hi = high / d, lo = low / d;
+    if (lo == -1 || hi == 1)
+        return true;  // a closed form
+    // The sum over n = 1..N of (n R + 1) + ((n - 1) R + 1) (R + 1) grows
+    // with N: the whole of it decides.
+    const int64_t R = hi - lo, N = kKSeriesIterMax;
+    const int64_t work = kPowWork * N * -lo + R * (N * (N + 1) / 2) + N
+                         + (R + 1) * (R * (N * (N - 1) / 2) + N);
+    return work <= kKSeriesWorkMax;
+}
+
+// `sum` plus the values from `begin` to `end`, added one by one in that order.
+static double s_AddInOrder(double sum, const double* begin, const double* end)
+{
+    const double* v = begin;
+    for (; v + 4 <= end; v += 4) {
+        sum += v[0];
+        sum += v[1];
+        sum += v[2];
+        sum += v[3];
+    }
+    for (; v < end; ++v)
+        sum += *v;
+    return sum;
+}
+
+// `sum` plus v[i] * w[-i] for i from 0 to n - 1, added one by one in that
+// order.
+static double s_AddWeightedInOrder(double sum, const double* v, const double* w, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        sum += v[i] * w[-static_cast<ptrdiff_t>(i)];
+        sum += v[i + 1] * w[-static_cast<ptrdiff_t>(i + 1)];
+        sum += v[i + 2] * w[-static_cast<ptrdiff_t>(i + 2)];
+        sum += v[i + 3] * w[-static_cast<ptrdiff_t>(i + 3)];
+    }
+    for (; i < n; ++i)
+        sum += v[i] * w[-static_cast<ptrdiff_t>(i)];
+    return sum;
+}
+
 // A gap trigger to decide from the K series before it ends: the value is
 // trunc((offset + log K) / lambda).  Each term n of the series is at most
 // rho^n / n, where rho bounds E[exp(theta X)] for some theta in [0, lambda]
@@ -356,6 +430,9 @@ static void s_Convolve(double* __restrict to, int64_t n, const double* __restric
 // tilted distribution with w(x) = min(exp(-theta x), exp((lambda - theta) x))
 // over all shifts (the k further steps only average the shifts), and that
 // correlation is at most 1.
+// From below: f(x) = min(1, exp(lambda x)) has f(a + b) >= f(a) f(b), so
+// (n + k) times term n + k is at least n term n times k term k; the series
+// surely adds each such term whose predecessors all exceed its limit.
 struct SKTrigger {
     double  offset = 0.0;
     double  rho = 1.0;
@@ -390,7 +467,7 @@ static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda, double* t
     double a = 0.0, b = lambda;
     double x1 = b - g * (b - a), x2 = a + g * (b - a);
     double f1 = moment(x1), f2 = moment(x2);
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < 12; ++i) {
         if (f1 < f2) {
             b = x2;
             x2 = x1;
@@ -464,8 +541,11 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     // is that of the scaled scores: P(low + k d), k = 0..R; only its non-zero
     // entries take part, as a wide score range is mostly zeros.
     const int R = hi - lo;
-    std::vector<int> base_at;
-    std::vector<double> base_p;
+    // Kept by the thread too, as the lists below are.
+    static thread_local std::vector<int> base_at;
+    static thread_local std::vector<double> base_p;
+    base_at.clear();
+    base_p.clear();
     for (int k = 0; k <= R; ++k)
         if (P[low + k * d] != 0.0) {
             base_at.push_back(k);
@@ -473,51 +553,62 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
         }
     const int num_base = static_cast<int>(base_at.size());
     const size_t size = static_cast<size_t>(R) * kKSeriesIterMax + 1;
+    // A series that cannot reach the work bound needs no count of it: its
+    // lists are walked whole, as dense ones are, with no list of the
+    // entries that are not zero.
+    const bool counted = !s_KSeriesWithinBound(sfp);
     // Every list is kept by the thread and reused: each K of a rescoring
     // run would otherwise map and fault in megabytes afresh.  Only the part
     // the series reaches is touched, and it is written before it is read.
     // Very wide ranges get storage of their own, not kept.
-    // The padded list holds the dense span of the current one with R zeros
-    // on each side, so that the convolution reads without bounds tests.
-    const size_t padded_size = size + 2 * static_cast<size_t>(R);
-    static thread_local std::vector<double> kept_cur, kept_next, kept_rpow, kept_padded;
+    // The two lists of sums have R zeros on each side, so that the
+    // convolution reads without bounds tests.
+    const size_t guarded_size = size + 2 * static_cast<size_t>(R) + kConvolveSlack;
+    static thread_local std::vector<double> kept_cur, kept_next, kept_rpow, kept_spare;
     static thread_local std::vector<int32_t> kept_nonzero;
-    std::unique_ptr<double[]> cur_store, next_store, rpow_store, padded_store;
+    std::unique_ptr<double[]> cur_store, next_store, rpow_store, spare_store;
     std::unique_ptr<int32_t[]> nonzero_store;
-    double *cur, *next, *rpow, *padded;  // rpow: r^j, -1 until needed
+    double *cur, *next, *rpow, *spare;  // rpow: r^j, -1 until needed
     int32_t* nonzero;
     if (size <= kKSeriesKeptMax) {
-        if (kept_cur.size() < size) {
-            kept_cur.resize(size);
-            kept_next.resize(size);
-            kept_rpow.resize(size);
-            kept_nonzero.resize(size);
+        if (kept_cur.size() < guarded_size) {
+            kept_cur.resize(guarded_size);
+            kept_next.resize(guarded_size);
         }
-        if (kept_padded.size() < padded_size)
-            kept_padded.resize(padded_size);
-        cur = kept_cur.data();
-        next = kept_next.data();
+        if (kept_rpow.size() < size) {
+            kept_rpow.resize(size);
+            kept_spare.resize(size + 1);
+        }
+        if (counted && kept_nonzero.size() < size)
+            kept_nonzero.resize(size);
+        cur = kept_cur.data() + R;
+        next = kept_next.data() + R;
         rpow = kept_rpow.data();
+        spare = kept_spare.data();
         nonzero = kept_nonzero.data();
-        padded = kept_padded.data();
     } else {
-        cur_store.reset(new (std::nothrow) double[size]);
-        next_store.reset(new (std::nothrow) double[size]);
-        nonzero_store.reset(new (std::nothrow) int32_t[size]);
+        cur_store.reset(new (std::nothrow) double[guarded_size]());
+        next_store.reset(new (std::nothrow) double[guarded_size]());
+        nonzero_store.reset(new (std::nothrow) int32_t[counted ? size : 1]);
         rpow_store.reset(new (std::nothrow) double[size]);
-        padded_store.reset(new (std::nothrow) double[padded_size]);
-        if (!cur_store || !next_store || !nonzero_store || !rpow_store || !padded_store)
+        spare_store.reset(new (std::nothrow) double[size + 1]);
+        if (!cur_store || !next_store || !nonzero_store || !rpow_store || !spare_store)
             return -1.0;
-        cur = cur_store.get();
-        next = next_store.get();
+        cur = cur_store.get() + R;
+        next = next_store.get() + R;
         nonzero = nonzero_store.get();
         rpow = rpow_store.get();
-        padded = padded_store.get();
+        spare = spare_store.get();
     }
+    std::fill(cur - R, cur + 1 + R, 0.0);
+    std::fill(next - R, next, 0.0);
     cur[0] = 1.0;  // the certain sum 0
-    nonzero[0] = 0;
+    if (counted)
+        nonzero[0] = 0;
     int64_t num_nonzero = 1;  // the entries of cur that are not zero, ascending
+    int64_t first = 0, last = 0;  // the first and last of them
     size_t num_rpow = 0;
+    size_t num_powers = 0;  // r^1 to r^num_powers made, where the work is not counted
     int64_t work = 0;
     double sum = 0.0, rho_power = 1.0;
     // sum over m <= n of rho^m / m, and over all m (-log(1 - rho)): their
@@ -525,6 +616,10 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     // tail does.
     double rho_partial = 0.0;
     const double rho_total = trigger && trigger->rho < 1.0 ? -log1p(-trigger->rho) : 0.0;
+    const double c = -(F * TOVIN_Expm1(-lambda * d));
+    const double log_c = trigger ? log(c) : 0.0;
+    // n times term n, for the terms to come from below (see SKTrigger).
+    double whole_term[kKSeriesIterMax + 1];
     bool done = false;
     // The last share of the sharper bound (see SKTrigger); it falls slowly.
     double last_share = 0.0;
@@ -532,32 +627,25 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     for (int n = 1; n <= kKSeriesIterMax && !done; ++n) {
         const size_t width = static_cast<size_t>(n) * R + 1;
         work += static_cast<int64_t>(width) + num_nonzero * num_base;
-        if (work > kKSeriesWorkMax)
+        if (counted && work > kKSeriesWorkMax)
             break;
         // Largest offset first: each sum then receives its products in the
         // order of increasing source entry, the order of the plain double loop.
         // Where the non-zero entries lie close together, the whole span is
         // walked: the zeros between add exact zeros, so the sums are the same.
-        const int32_t first = num_nonzero ? nonzero[0] : 0;
-        const int32_t last = num_nonzero ? nonzero[num_nonzero - 1] : -1;
-        const bool dense = num_nonzero > 0 && last - first + 1 <= 2 * num_nonzero;
+        const bool dense = num_nonzero > 0 && (!counted || last - first + 1 <= 2 * num_nonzero);
         if (dense) {
             // Sums first + base_at[0] to last + base_at[num_base - 1]; the
             // others stay zero.
-            const int64_t span = last - first + 1;
-            std::fill(padded, padded + R, 0.0);
-            std::copy(cur + first, cur + last + 1, padded + R);
-            std::fill(padded + R + span, padded + 2 * R + span, 0.0);
             const int at0 = base_at[0];
-            const int64_t from = first + at0, count = span + base_at[num_base - 1] - at0;
-            // The convolution writes every sum it spans; only the rest is
-            // cleared.
+            const int64_t from = first + at0, count = last - first + 1 + base_at[num_base - 1] - at0;
+            // The convolution writes every sum it spans (and some past them);
+            // only the rest is cleared.
+            s_Convolve(next + from, count, cur + from, base_at.data(), base_p.data(), num_base);
             std::fill(next, next + from, 0.0);
-            std::fill(next + from + count, next + width, 0.0);
-            s_Convolve(next + from, count, padded + R + at0, base_at.data(), base_p.data(),
-                       num_base);
+            std::fill(next + from + count, next + width + R, 0.0);
         } else {
-            std::fill(next, next + width, 0.0);
+            std::fill(next, next + width + R, 0.0);
             for (int b = num_base - 1; b >= 0; --b) {
                 double* to = next + base_at[b];
                 const double p = base_p[b];
@@ -570,28 +658,48 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
         for (; num_rpow <= static_cast<size_t>(-n * lo); ++num_rpow)
             rpow[num_rpow] = -1.0;
         double term = 0.0;
-        num_nonzero = 0;
         // Sums below 0 (entries below `split`) are weighted by r^-t; the
         // others count whole, and adding a zero leaves the term as it was.
         const size_t split = std::min(width, static_cast<size_t>(-n * lo));
-        for (size_t i = 0; i < split; ++i) {
-            const double v = cur[i];
-            if (v == 0.0)
-                continue;
-            nonzero[num_nonzero++] = static_cast<int32_t>(i);
-            double& power = rpow[split - i];
-            if (power < 0.0) {
-                power = pow(r, static_cast<int>(split - i));
-                work += kPowWork;
+        if (counted) {
+            num_nonzero = 0;
+            for (size_t i = 0; i < split; ++i) {
+                const double v = cur[i];
+                if (v == 0.0)
+                    continue;
+                nonzero[num_nonzero++] = static_cast<int32_t>(i);
+                double& power = rpow[split - i];
+                if (power < 0.0) {
+                    power = pow(r, static_cast<int>(split - i));
+                    work += kPowWork;
+                }
+                term += v * power;
             }
-            term += v * power;
+            for (size_t i = split; i < width; ++i) {
+                const double v = cur[i];
+                nonzero[num_nonzero] = static_cast<int32_t>(i);
+                num_nonzero += v != 0.0;
+                term += v;
+            }
+            if (num_nonzero) {
+                first = nonzero[0];
+                last = nonzero[num_nonzero - 1];
+            }
+        } else {
+            // Every power up to split made: a zero entry adds an exact zero.
+            for (; num_powers < split; ++num_powers)
+                rpow[num_powers + 1] = pow(r, static_cast<int>(num_powers + 1));
+            term = s_AddWeightedInOrder(term, cur, rpow + split, split);
+            term = s_AddInOrder(term, cur + split, cur + width);
+            first = 0;
+            last = static_cast<int64_t>(width) - 1;
+            while (first <= last && cur[first] == 0.0)
+                ++first;
+            while (last >= first && cur[last] == 0.0)
+                --last;
+            num_nonzero = last - first + 1;  // enough to tell none from some
         }
-        for (size_t i = split; i < width; ++i) {
-            const double v = cur[i];
-            nonzero[num_nonzero] = static_cast<int32_t>(i);
-            num_nonzero += v != 0.0;
-            term += v;
-        }
+        whole_term[n] = term;
         term /= n;
         sum += term;
         done = term <= kKSumLimit || n == kKSeriesIterMax;
@@ -602,9 +710,20 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             const double tail =
                 std::max(0.0, std::min(rho_power * trigger->rho / ((n + 1) * (1.0 - trigger->rho)),
                                        rho_total - rho_partial));
-            const double c = -(F * TOVIN_Expm1(-lambda * d));
-            const double log_c = log(c);
-            const double high_v = (trigger->offset - 2.0 * sum - log_c) / lambda;
+            // The terms the series surely has still to add, from below: each
+            // that all before it exceed the limit of (the last may not).
+            double below = 0.0, from_below[kKSeriesIterMax + 1];
+            for (int m = n + 1; m <= kKSeriesIterMax; ++m) {
+                const int k = m - n;
+                from_below[m] = whole_term[n] * (k <= n ? whole_term[k] : from_below[k]);
+                const double least = from_below[m] / m * (1.0 - 1e-6);
+                below += least;
+                // Any part of these is a bound too: the last hundredth is left.
+                if (!(least > kKSumLimit) || least < 1e-2 * below)
+                    break;
+            }
+            const double lower_sum = std::max(sum, sum + below * (1.0 - 1e-6) - 1e-12);
+            const double high_v = (trigger->offset - 2.0 * lower_sum - log_c) / lambda;
             const double high_t = high_v + 1e-9 * (1.0 + fabs(high_v));
             // Margins for the rounding of the terms, the sums and the logs.
             const auto decided_with = [&](double bound) {
@@ -620,13 +739,13 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             // where the last one made would decide, scaled down by the square
             // root of the terms since (it falls more slowly than that).
             if (!decided && trigger->theta > 0.0 && trigger->theta < lambda && num_nonzero > 0
-                && static_cast<size_t>(nonzero[num_nonzero - 1] - nonzero[0]) + 2 <= size
+                && static_cast<size_t>(last - first) + 2 <= size
                 && decided_with(tail * last_share * sqrt(static_cast<double>(share_n) / n))) {
-                // next and padded are rewritten before the next term reads them.
+                // next is rewritten before the next term reads it.
                 const double peak = s_TiltedPeak(
-                    cur, static_cast<int64_t>(n) * lo, nonzero[0], nonzero[num_nonzero - 1],
+                    cur, static_cast<int64_t>(n) * lo, first, last,
                     trigger->theta * d, exp(-trigger->theta * d),
-                    exp(-(lambda - trigger->theta) * d), next, padded);
+                    exp(-(lambda - trigger->theta) * d), next, spare);
                 const double share = peak * (1.0 + 1e-6) / rho_power;
                 if (std::isfinite(share) && share < 1.0) {
                     decided = decided_with(tail * share);
@@ -650,27 +769,6 @@ static void s_KarlinFailure(Tovin_KarlinBlk* kbp)
 {
     kbp->lambda = kbp->k = kbp->h = -1.0;
     kbp->log_k = std::numeric_limits<double>::infinity();
-}
-
-// True when the K series of `sfp` cannot reach its work bound: its work
-// counted with every entry of every list not zero and every base score
-// present, as s_CalcK counts it, for all its terms.  Only such a series
-// always ends with a K.
-static bool s_KSeriesWithinBound(const Tovin_ScoreFreq* sfp)
-{
-    const int low = sfp->observed_min, high = sfp->observed_max;
-    const int d = (low >= -1) ? -low : s_ScoreDivisor(sfp);
-    const int64_t hi = high / d, lo = low / d;
-    if (lo == -1 || hi == 1)
-        return true;  // a closed form
-    const int64_t R = hi - lo;
-    int64_t work = kPowWork * kKSeriesIterMax * -lo;
-    for (int64_t n = 1; n <= kKSeriesIterMax; ++n) {
-        work += (n * R + 1) + ((n - 1) * R + 1) * (R + 1);
-        if (work > kKSeriesWorkMax)
-            return false;
-    }
-    return true;
 }
 
 // Lambda and H of `sfp`, and K unless `k_unread` and its series always ends
@@ -776,68 +874,88 @@ int16_t Tovin_KarlinBlkUngappedCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq*
     return s_KarlinBlkCalc(kbp, sfp, false);
 }
 
-// The full block of `sfp`, made once per process for each distribution:
-// every batch of a run asks for the ideal block of the same matrix, whose K
-// series costs as much as a query's.  The distribution is the whole key,
-// so a kept block is the one the series would give.
-static int16_t s_KarlinBlkUngappedKept(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
-{
-    if (!kbp || !sfp)
-        return Tovin_KarlinBlkUngappedCalc(kbp, sfp);
-    struct SKept {
-        int16_t         status;
-        Tovin_KarlinBlk block;
-    };
-    static std::mutex lock;
-    static std::map<std::vector<double>, SKept> kept;
-    enum { kKeptMax = 64 };  // a few matrices; a run's own never leave
-    std::vector<double> key;
-    try {
-        key = {double(sfp->score_min), double(sfp->score_max), double(sfp->observed_min),
-               double(sfp->observed_max), sfp->mean_score};
-        if (sfp->score_max >= sfp->score_min)
-            key.insert(key.end(), sfp->prob + sfp->score_min, sfp->prob + sfp->score_max + 1);
-    } catch (const std::bad_alloc&) {
-        return Tovin_KarlinBlkUngappedCalc(kbp, sfp);
-    }
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        const auto found = kept.find(key);
-        if (found != kept.end()) {
-            const Tovin_KarlinBlk& b = found->second.block;
-            kbp->lambda = b.lambda;
-            kbp->k = b.k;
-            kbp->log_k = b.log_k;
-            kbp->h = b.h;
-            return found->second.status;
-        }
-    }
-    const int16_t status = Tovin_KarlinBlkUngappedCalc(kbp, sfp);
-    if (status == 0) {
-        const Tovin_KarlinBlk block = *kbp;
-        std::lock_guard<std::mutex> guard(lock);
-        if (kept.size() < kKeptMax) {
-            try {
-                kept.emplace(std::move(key), SKept{status, block});
-            } catch (const std::bad_alloc&) {
-            }
-        }
-    }
-    return status;
-}
+namespace {
 
+// What the ideal block is made of: the alphabet, the score range and the
+// matrix over the alphabet (the standard composition follows from the
+// alphabet).
+struct SIdealInputs {
+    int              header[6];
+    std::vector<int> scores;  // row by row
+
+    explicit SIdealInputs(const TovinScoreBlk* sbp)
+        : header{sbp->alphabet_id, sbp->protein_alphabet, sbp->alphabet_start,
+                 sbp->alphabet_size, sbp->loscore, sbp->hiscore}
+    {
+    }
+    bool RowsAre(const TovinScoreBlk* sbp) const
+    {
+        const int start = sbp->alphabet_start, size = sbp->alphabet_size;
+        for (int i = 0; i < size; ++i)
+            if (memcmp(scores.data() + static_cast<size_t>(i) * size,
+                       sbp->score_matrix->scores[start + i] + start, size * sizeof(int)))
+                return false;
+        return true;
+    }
+    void TakeRows(const TovinScoreBlk* sbp)
+    {
+        const int start = sbp->alphabet_start, size = sbp->alphabet_size;
+        for (int i = 0; i < size; ++i)
+            scores.insert(scores.end(), sbp->score_matrix->scores[start + i] + start,
+                          sbp->score_matrix->scores[start + i] + start + size);
+    }
+};
+
+}  // namespace
+
+// The ideal block, made once per process for each matrix: every batch of a
+// run asks for the ideal block of the same matrix, whose K series costs as
+// much as a query's.  The same inputs make the same distribution, so a kept
+// block is the one the series would give.
 int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)
 {
     if (!sbp)
         return 1;
-    Tovin_ResFreq* stdrfp = Tovin_ResFreqNew(sbp);
-    Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
     if (!sbp->karlin_ideal)
         sbp->karlin_ideal = Tovin_KarlinBlkNew();
+    const bool keyed = sbp->karlin_ideal && sbp->score_matrix && sbp->score_matrix->scores
+                       && sbp->alphabet_size > 0;
+    struct SKept {
+        SIdealInputs    inputs;
+        Tovin_KarlinBlk block;
+    };
+    static std::mutex lock;
+    static std::vector<SKept> kept;
+    enum { kKeptMax = 64 };  // a few matrices; a run's own never leave
+    if (keyed) {
+        const SIdealInputs inputs(sbp);
+        std::lock_guard<std::mutex> guard(lock);
+        for (const SKept& k : kept)
+            if (!memcmp(k.inputs.header, inputs.header, sizeof inputs.header)
+                && k.inputs.RowsAre(sbp)) {
+                Tovin_KarlinBlk* kbp = sbp->karlin_ideal;
+                kbp->lambda = k.block.lambda;
+                kbp->k = k.block.k;
+                kbp->log_k = k.block.log_k;
+                kbp->h = k.block.h;
+                return 0;
+            }
+    }
+    Tovin_ResFreq* stdrfp = Tovin_ResFreqNew(sbp);
+    Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
     if (stdrfp && sfp && sbp->karlin_ideal) {
         Tovin_ResFreqStdComp(sbp, stdrfp);
         TOVIN_ComputeScoreProbabilities(sbp, sfp, stdrfp, stdrfp);
-        s_KarlinBlkUngappedKept(sbp->karlin_ideal, sfp);
+        if (Tovin_KarlinBlkUngappedCalc(sbp->karlin_ideal, sfp) == 0 && keyed) {
+            try {
+                SKept k{SIdealInputs(sbp), *sbp->karlin_ideal};
+                k.inputs.TakeRows(sbp);
+                std::lock_guard<std::mutex> guard(lock);
+                if (kept.size() < kKeptMax)
+                    kept.push_back(std::move(k));
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
     Tovin_ScoreFreqFree(sfp);
     Tovin_ResFreqFree(stdrfp);
@@ -849,13 +967,23 @@ static void s_QueryComposition(const TovinScoreBlk* sbp, const uint8_t* seq, int
                                Tovin_ResFreq* rfp)
 {
     const int start = sbp->alphabet_start, size = sbp->alphabet_size;
-    std::vector<double> counts(size, 0.0);
-    const bool nucleotide = sbp->alphabet_id == kTovinAlphabetNucleotide;
-    for (int i = 0; i < length; ++i) {
-        int c = nucleotide ? (seq[i] % 16) : seq[i];
-        if (c - start >= 0 && c - start < size)
-            counts[c - start] += 1.0;
+    // Whole counts first: each is the sum of its ones in a double exactly.
+    std::vector<uint32_t> whole(size, 0);
+    const unsigned letters = static_cast<unsigned>(size);
+    if (sbp->alphabet_id == kTovinAlphabetNucleotide) {
+        for (int i = 0; i < length; ++i) {
+            const unsigned c = static_cast<unsigned>(seq[i] % 16 - start);
+            if (c < letters)
+                ++whole[c];
+        }
+    } else {
+        for (int i = 0; i < length; ++i) {
+            const unsigned c = static_cast<unsigned>(seq[i] - start);
+            if (c < letters)
+                ++whole[c];
+        }
     }
+    std::vector<double> counts(whole.begin(), whole.end());
     for (int i = 0; i < sbp->ambig_occupy; ++i) {
         int c = sbp->ambiguous_residues[i] - start;
         if (c >= 0 && c < size)

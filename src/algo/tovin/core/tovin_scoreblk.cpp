@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <algorithm>
+#include <vector>
 #include <algo/tovin/core/tovin_math.hpp>
 
 namespace vorn {
@@ -499,6 +502,58 @@ static void s_ComputeScoreRange(TovinScoreBlk* sbp)
     sbp->hiscore = std::min(hi, static_cast<int>(kScoreMax));
 }
 
+// The first `size` rows and columns of each standard matrix as the fill
+// below makes them, kept once per process: the table's lookups cost more
+// than the rest of a batch's set-up.  The tables are static, so their
+// address names them.
+namespace {
+struct SStandardRows {
+    const VORNSM_PackedMatrix* table;
+    int                        size;
+    std::vector<int>           rows;
+};
+struct SStandardRowsKept {
+    std::mutex                 lock;
+    std::vector<SStandardRows> kept;
+};
+// Made on first use: a set-up may run before this file's statics are.
+SStandardRowsKept& s_StandardRowsKept()
+{
+    static SStandardRowsKept kept;
+    return kept;
+}
+}  // namespace
+
+// Copies the kept rows of `table` into `scores`; false where none are kept.
+static bool s_StandardRowsFromKept(const VORNSM_PackedMatrix* table, int size, int** scores)
+{
+    SStandardRowsKept& k = s_StandardRowsKept();
+    std::lock_guard<std::mutex> guard(k.lock);
+    for (const SStandardRows& r : k.kept)
+        if (r.table == table && r.size == size) {
+            for (int i = 0; i < size; ++i)
+                std::copy(r.rows.begin() + i * size, r.rows.begin() + (i + 1) * size, scores[i]);
+            return true;
+        }
+    return false;
+}
+
+static void s_KeepStandardRows(const VORNSM_PackedMatrix* table, int size, int* const* scores)
+{
+    enum { kKeptMax = 16 };  // the standard matrices in both alphabets
+    SStandardRowsKept& k = s_StandardRowsKept();
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (k.kept.size() >= kKeptMax)
+        return;
+    try {
+        SStandardRows r{table, size, {}};
+        for (int i = 0; i < size; ++i)
+            r.rows.insert(r.rows.end(), scores[i], scores[i] + size);
+        k.kept.push_back(std::move(r));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 int16_t Tovin_ScoreBlkMatrixFill(TovinScoreBlk* sbp, GET_MATRIX_PATH matrix_path)
 {
     if (!sbp)
@@ -515,12 +570,15 @@ int16_t Tovin_ScoreBlkMatrixFill(TovinScoreBlk* sbp, GET_MATRIX_PATH matrix_path
         if (std_matrix) {
             STovinScoreMatrix* m = sbp->score_matrix;
             s_FillAll(m, kScoreMin);
-            for (int i = 1; i < sbp->alphabet_size; ++i)
-                for (int j = 1; j < sbp->alphabet_size; ++j)
-                    if (i != kCodeU && i != kCodeO && j != kCodeU && j != kCodeO)
-                        m->scores[i][j] = VORNSM_GetScore(std_matrix, i, j);
-            s_CopyRowAndColumn(m->scores, sbp->alphabet_size, kCodeU, kCodeC);
-            s_CopyRowAndColumn(m->scores, sbp->alphabet_size, kCodeO, kCodeX);
+            if (!s_StandardRowsFromKept(std_matrix, sbp->alphabet_size, m->scores)) {
+                for (int i = 1; i < sbp->alphabet_size; ++i)
+                    for (int j = 1; j < sbp->alphabet_size; ++j)
+                        if (i != kCodeU && i != kCodeO && j != kCodeU && j != kCodeO)
+                            m->scores[i][j] = VORNSM_GetScore(std_matrix, i, j);
+                s_CopyRowAndColumn(m->scores, sbp->alphabet_size, kCodeU, kCodeC);
+                s_CopyRowAndColumn(m->scores, sbp->alphabet_size, kCodeO, kCodeX);
+                s_KeepStandardRows(std_matrix, sbp->alphabet_size, m->scores);
+            }
         } else if (sbp->read_in_matrix && matrix_path) {
             status = s_ReadMatrixFile(sbp, matrix_path);
         } else {

@@ -4,6 +4,7 @@
 #include <algo/tovin/core/tovin_stat.hpp>
 #include <algo/tovin/core/tovin_math.hpp>
 #include <algo/tovin/core/tovin_setup.hpp>
+#include <util/tables/score_matrices.hpp>
 
 #include "na_fixture.hpp"
 
@@ -347,6 +348,28 @@ TEST(ScoreBlock, StandardMatrixFill)
     free(std_prob);
 }
 
+// Matrices filled again, and in turn, are each the table's: a kept fill
+// serves only its own matrix.
+TEST(ScoreBlock, StandardMatricesFilledInTurnAreTheTables)
+{
+    const char* names[] = {"BLOSUM62", "PAM30", "BLOSUM62", "BLOSUM45", "PAM30"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TovinScoreBlk* sbp = s_ProteinBlock(name);
+        const VORNSM_PackedMatrix* table = VORNSM_GetStandardMatrix(name);
+        ASSERT_NE(table, nullptr);
+        int** s = sbp->score_matrix->scores;
+        for (int i = 0; i < 28; ++i)
+            for (int j = 0; j < 28; ++j) {
+                // U reads as C, O as X; the gap letter scores nothing.
+                const int ti = i == 24 ? 3 : i == 26 ? 21 : i, tj = j == 24 ? 3 : j == 26 ? 21 : j;
+                EXPECT_EQ(s[i][j], i && j ? VORNSM_GetScore(table, ti, tj) : kScoreMin)
+                    << i << " " << j;
+            }
+        TovinScoreBlkFree(sbp);
+    }
+}
+
 TEST(ScoreBlock, NucleotideMatrixFromRewardAndPenalty)
 {
     TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetNucleotide, 2);
@@ -463,6 +486,105 @@ TEST_F(MatrixFiles, NucleotideFiles)
     EXPECT_EQ(Read("NUCROWS", false), 2);
     Write("NUCFREQ", "# FREQS A 0.25 C\n" + body);
     EXPECT_EQ(Read("NUCFREQ", false), 2);
+}
+
+// The score distribution as the plain double loop over every pair of letters
+// makes it, normalised the same way: letters of no weight are skipped by the
+// engine and must leave the same bits.
+TEST(KarlinUngapped, ScoreDistributionAsTheLoopOverEveryPair)
+{
+    const char* names[] = {"BLOSUM62", "PAM30"};
+    // The standard composition, a query without several letters, and two
+    // letters alone.
+    const std::string queries[] = {"", "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEK",
+                                   "WWWWC"};
+    for (const char* name : names) {
+        TovinScoreBlk* sbp = s_ProteinBlock(name);
+        Tovin_ResFreq* std_freq = Tovin_ResFreqNew(sbp);
+        Tovin_ResFreqStdComp(sbp, std_freq);
+        for (const std::string& q : queries) {
+            SCOPED_TRACE(std::string(name) + " " + q);
+            Tovin_ResFreq* freq = Tovin_ResFreqNew(sbp);
+            if (q.empty()) {
+                Tovin_ResFreqStdComp(sbp, freq);
+            } else {
+                for (int i = 0; i < 28; ++i)
+                    freq->prob[i] = 0.0;
+                for (char c : q)
+                    freq->prob[AMINOACID_TO_VORNSTDAA[static_cast<int>(c)]] += 1.0 / q.size();
+            }
+            Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
+            ASSERT_EQ(TOVIN_ComputeScoreProbabilities(sbp, sfp, freq, std_freq), 0);
+            std::vector<double> want(sbp->hiscore - sbp->loscore + 1, 0.0);
+            for (int i = 0; i < 28; ++i)
+                for (int j = 0; j < 28; ++j) {
+                    const int score = sbp->score_matrix->scores[i][j];
+                    if (score >= sbp->loscore && score <= sbp->hiscore)
+                        want[score - sbp->loscore] += freq->prob[i] * std_freq->prob[j];
+                }
+            double total = 0.0, mean = 0.0;
+            for (double p : want)
+                total += p;
+            int low = INT_MAX, high = INT_MIN;
+            for (int s = sbp->loscore; s <= sbp->hiscore; ++s)
+                if (want[s - sbp->loscore] > 0.0) {
+                    low = std::min(low, s);
+                    high = s;
+                }
+            for (int s = low; s <= high; ++s) {
+                want[s - sbp->loscore] /= total;
+                mean += s * want[s - sbp->loscore];
+            }
+            EXPECT_EQ(sfp->observed_min, low);
+            EXPECT_EQ(sfp->observed_max, high);
+            EXPECT_EQ(sfp->mean_score, mean);
+            for (int s = sbp->loscore; s <= sbp->hiscore; ++s)
+                EXPECT_EQ(sfp->prob[s], want[s - sbp->loscore]) << "score " << s;
+            Tovin_ScoreFreqFree(sfp);
+            Tovin_ResFreqFree(freq);
+        }
+        Tovin_ResFreqFree(std_freq);
+        TovinScoreBlkFree(sbp);
+    }
+}
+
+// The ideal block kept from one score block serves another only where the
+// matrix is the same: one changed score gives the block of its own
+// distribution, and changing it back gives the first block again.
+TEST(KarlinUngapped, IdealBlockKeptForTheSameMatrixOnly)
+{
+    const int a = AMINOACID_TO_VORNSTDAA[static_cast<int>('A')];
+    const int w = AMINOACID_TO_VORNSTDAA[static_cast<int>('W')];
+    TovinScoreBlk* plain = s_ProteinBlock("BLOSUM62");
+    ASSERT_EQ(Tovin_ScoreBlkKbpIdealCalc(plain), 0);
+    const Tovin_KarlinBlk first = *plain->karlin_ideal;
+    TovinScoreBlk* changed = s_ProteinBlock("BLOSUM62");
+    const int was = changed->score_matrix->scores[a][w];
+    changed->score_matrix->scores[a][w] = changed->score_matrix->scores[w][a] = was + 2;
+    ASSERT_EQ(Tovin_ScoreBlkKbpIdealCalc(changed), 0);
+    const Tovin_KarlinBlk second = *changed->karlin_ideal;
+    // The changed matrix's block made from its distribution directly.
+    Tovin_ResFreq* std_freq = Tovin_ResFreqNew(changed);
+    Tovin_ResFreqStdComp(changed, std_freq);
+    Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(changed->loscore, changed->hiscore);
+    TOVIN_ComputeScoreProbabilities(changed, sfp, std_freq, std_freq);
+    Tovin_KarlinBlk direct = {};
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&direct, sfp), 0);
+    EXPECT_EQ(second.lambda, direct.lambda);
+    EXPECT_EQ(second.k, direct.k);
+    EXPECT_EQ(second.h, direct.h);
+    EXPECT_NE(second.lambda, first.lambda);
+    EXPECT_NE(second.k, first.k);
+    changed->score_matrix->scores[a][w] = changed->score_matrix->scores[w][a] = was;
+    ASSERT_EQ(Tovin_ScoreBlkKbpIdealCalc(changed), 0);
+    EXPECT_EQ(changed->karlin_ideal->lambda, first.lambda);
+    EXPECT_EQ(changed->karlin_ideal->k, first.k);
+    EXPECT_EQ(changed->karlin_ideal->log_k, first.log_k);
+    EXPECT_EQ(changed->karlin_ideal->h, first.h);
+    Tovin_ScoreFreqFree(sfp);
+    Tovin_ResFreqFree(std_freq);
+    TovinScoreBlkFree(changed);
+    TovinScoreBlkFree(plain);
 }
 
 TEST(KarlinUngapped, PerContextBlocks)
