@@ -9,6 +9,7 @@
 #include <string>
 #include <strings.h>
 #include <algorithm>
+#include <vector>
 #include <algo/tovin/core/tovin_math.hpp>
 
 namespace vorn {
@@ -514,10 +515,24 @@ int16_t Tovin_ScoreBlkMatrixFill(TovinScoreBlk* sbp, GET_MATRIX_PATH matrix_path
         if (std_matrix) {
             STovinScoreMatrix* m = sbp->score_matrix;
             s_FillAll(m, kScoreMin);
-            for (int i = 1; i < sbp->alphabet_size; ++i)
-                for (int j = 1; j < sbp->alphabet_size; ++j)
-                    if (i != kCodeU && i != kCodeO && j != kCodeU && j != kCodeO)
-                        m->scores[i][j] = VORNSM_GetScore(std_matrix, i, j);
+            // Each code's place in the packed matrix, looked up once: the
+            // fill is made for every batch of queries.
+            const int n = sbp->alphabet_size;
+            const size_t width = strlen(std_matrix->symbols);
+            std::vector<int> place(n > 0 ? n : 0);
+            for (int i = 1; i < n; ++i)
+                place[i] = VORNSM_GetIndex(std_matrix, i);
+            for (int i = 1; i < n; ++i) {
+                if (i == kCodeU || i == kCodeO)
+                    continue;
+                for (int j = 1; j < n; ++j) {
+                    if (j == kCodeU || j == kCodeO)
+                        continue;
+                    m->scores[i][j] = place[i] < 0 || place[j] < 0
+                                          ? std_matrix->default_score
+                                          : std_matrix->scores[place[i] * width + place[j]];
+                }
+            }
             s_CopyRowAndColumn(m->scores, sbp->alphabet_size, kCodeU, kCodeC);
             s_CopyRowAndColumn(m->scores, sbp->alphabet_size, kCodeO, kCodeX);
         } else if (sbp->read_in_matrix && matrix_path) {

@@ -285,6 +285,9 @@ int CRPSTovinApp::Run(void)
         // about once its queries are read.
         size_t first_ordinal = 1;
         std::string failed;
+        // The query whose report is being written: named only when it fails.
+        CRef<CTovinQueryVector> printing_batch;
+        size_t printing = 0;
         try {
             while (!input.End()) {
                 failed.clear();
@@ -329,18 +332,21 @@ int CRPSTovinApp::Run(void)
                     if (is_remote)
                         s_CheckRemoteAlignments(*results, *scope);
                     for (size_t i = 0; i < results->size(); ++i) {
-                        failed = i < query_batch->Size()
-                                     ? "query " + s_QueryOrdinalAndId(*query_batch, i,
-                                                                      first_ordinal)
-                                     : std::string();
+                        if (i < query_batch->Size())
+                            printing_batch = query_batch;
+                        else
+                            printing_batch.Reset();
+                        printing = i;
                         formatter.PrintOneResultSet((*results)[i], query_batch);
                     }
-                    failed.clear();
+                    printing_batch.Reset();
                 }
                 formatter.ResetScopeHistory();
                 first_ordinal += query_batch->Size();
             }
         } catch (CException& e) {
+            if (failed.empty() && printing_batch)
+                failed = "query " + s_QueryOrdinalAndId(*printing_batch, printing, first_ordinal);
             if (!failed.empty())
                 e.AddToMessage(" (" + failed + ")");
             s_CloseReport(formatter, fmt, opt);

@@ -4,6 +4,7 @@
 #include <algo/tovin/core/tovin_stat.hpp>
 #include <algo/tovin/core/tovin_math.hpp>
 #include <algo/tovin/core/tovin_setup.hpp>
+#include <util/tables/score_matrices.hpp>
 
 #include "na_fixture.hpp"
 
@@ -345,6 +346,25 @@ TEST(ScoreBlock, StandardMatrixFill)
     EXPECT_NEAR(sum, 1.0, 1e-12);
     EXPECT_NEAR(std_prob[1], 78.05 / 1000.0, 1e-12);  // the weights sum to 1000
     free(std_prob);
+}
+
+// Every cell of each built-in matrix as the packed table gives it; U and O
+// score as C and X.
+TEST(ScoreBlock, StandardMatrixFillIsThePackedTable)
+{
+    for (const char* name : {"BLOSUM45", "BLOSUM50", "BLOSUM62", "BLOSUM80", "BLOSUM90", "PAM30",
+                             "PAM70", "PAM250", "IDENTITY"}) {
+        TovinScoreBlk* sbp = s_ProteinBlock(name);
+        const VORNSM_PackedMatrix* packed = VORNSM_GetStandardMatrix(name);
+        ASSERT_NE(packed, nullptr) << name;
+        auto as = [](int code) { return code == 24 ? 3 : code == 26 ? 21 : code; };
+        int** s = sbp->score_matrix->scores;
+        for (int i = 1; i < sbp->alphabet_size; ++i)
+            for (int j = 1; j < sbp->alphabet_size; ++j)
+                ASSERT_EQ(s[i][j], VORNSM_GetScore(packed, as(i), as(j)))
+                    << name << " " << i << " " << j;
+        TovinScoreBlkFree(sbp);
+    }
 }
 
 TEST(ScoreBlock, NucleotideMatrixFromRewardAndPenalty)
