@@ -285,11 +285,16 @@ CRef<CSeq_loc> CTovinFastaInputSource::x_FastaToSeqLoc(CRef<CSeq_loc>& lcase_mas
         lcase_mask->SetStrand(eNa_strand_plus);
 
     scope.AddTopLevelSeqEntry(*seq_entry);
-    CTypeConstIterator<CBioseq> itr(CBeginInfo(seq_entry.GetPointer(),
-                                               seq_entry->GetThisTypeInfo()));
-    if (!itr)
-        CObject::ThrowNullPointerException();
-    const CBioseq& bioseq = *itr;
+    // A plain record is its own first sequence; a set is searched for one.
+    const CBioseq* first = seq_entry->IsSeq() ? &seq_entry->GetSeq() : nullptr;
+    if (first == nullptr) {
+        CTypeConstIterator<CBioseq> itr(CBeginInfo(seq_entry.GetPointer(),
+                                                   seq_entry->GetThisTypeInfo()));
+        if (!itr)
+            CObject::ThrowNullPointerException();
+        first = &*itr;
+    }
+    const CBioseq& bioseq = *first;
     // A placeholder of an identifier line gets its residues through the
     // loaders that resolved the identifier.
     if (!HasRawSequenceData(bioseq)) {
