@@ -227,11 +227,20 @@ void SetupQueries_OMF(ITovinQuerySource& queries, TovinQueryInfo* qinfo,
             }
 
             if (const CSeq_id* id = queries.GetSeqId(i)) {
-                std::string title = queries.GetTitle(i);
                 std::string query_id = id->AsFastaString();
-                if (!title.empty())
-                    query_id += " " + title;
-                messages[i].SetQueryId(query_id);
+                if (query_id.empty()) {
+                    const std::string title = queries.GetTitle(i);
+                    if (!title.empty())
+                        query_id += " " + title;
+                    messages[i].SetQueryId(query_id);
+                } else {
+                    // The title is read only with a message of the query.
+                    messages[i].SetQueryIdMaker(
+                        [query_id, title_of = queries.GetTitleMaker(i)]() -> std::string {
+                            const std::string title = title_of();
+                            return title.empty() ? query_id : query_id + " " + title;
+                        });
+                }
             }
 
             Uint1* out = buffer.get();

@@ -45,6 +45,12 @@ void ITovinSeqVector::GetStrandData(ENa_strand strand, unsigned char* buf)
         buf[i] = (*this)[i];
 }
 
+std::function<std::string(void)> ITovinQuerySource::GetTitleMaker(int index) const
+{
+    std::string title = GetTitle(index);
+    return [title] { return title; };
+}
+
 ETovinEncoding GetQueryEncoding(ETovinProgramType program)
 {
     switch (program) {
