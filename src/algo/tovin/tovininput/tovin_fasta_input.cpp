@@ -127,11 +127,12 @@ CRef<CSeq_entry> CTovinInputReader::ReadOneSeq(ILineErrorListener* listener)
     if (m_LineReader->AtEOF())
         return CCustomizedFastaReader::ReadOneSeq(listener);
     ++(*m_LineReader);
-    const std::string line = NStr::TruncateSpaces(std::string(**m_LineReader));
-    if (line.empty() || !s_IsAsciiAlnum(line[0])) {
+    const CTempString trimmed = NStr::TruncateSpaces_Unsafe(**m_LineReader);
+    if (trimmed.empty() || !s_IsAsciiAlnum(trimmed[0])) {
         m_LineReader->UngetLine();
         return CCustomizedFastaReader::ReadOneSeq(listener);
     }
+    const std::string line(trimmed);
     try {
         CRef<CSeq_id> id(new CSeq_id(line, CSeq_id::fParse_BareAccession | CSeq_id::fParse_BareGi
                                                | CSeq_id::fParse_LocalIfValid));
