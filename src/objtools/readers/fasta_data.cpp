@@ -408,8 +408,11 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
     // Stored hyphens, and lines copied without checks, may hold bytes that
     // no packed coding can take: such residues stay one byte each.
     bool pack = !(flags & fNoPacking);
+    // The residues as one block, checked here and kept for a raw record.
+    CRef<CSeq_data> whole;
     if (pack && !m_SeqData.empty()) {
-        pack = CSeqportUtil::FastValidate(CSeq_data(m_SeqData, coding));
+        whole.Reset(new CSeq_data(m_SeqData, coding));
+        pack = CSeqportUtil::FastValidate(*whole);
     }
     if (m_Gaps.empty()) {
         if (m_SeqData.empty()) {
@@ -426,7 +429,8 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
         if (flags & fKeepRaw) {
             inst.SetRepr(CSeq_inst::eRepr_raw);
             inst.SetLength(m_CurrentPos);
-            CRef<CSeq_data> data(new CSeq_data(m_SeqData, coding));
+            CRef<CSeq_data> data =
+                whole ? whole : CRef<CSeq_data>(new CSeq_data(m_SeqData, coding));
             if (pack) {
                 CSeqportUtil::Pack(data.GetPointer(), m_CurrentPos);
             }
