@@ -227,16 +227,19 @@ void SetupQueries_OMF(ITovinQuerySource& queries, TovinQueryInfo* qinfo,
             }
 
             if (const CSeq_id* id = queries.GetSeqId(i)) {
-                std::string query_id = id->AsFastaString();
-                if (query_id.empty()) {
+                if (id->Which() == CSeq_id::e_not_set) {
+                    std::string query_id = id->AsFastaString();
                     const std::string title = queries.GetTitle(i);
                     if (!title.empty())
                         query_id += " " + title;
                     messages[i].SetQueryId(query_id);
                 } else {
-                    // The title is read only with a message of the query.
+                    // Read only with a message of the query; the text of an
+                    // id of a kind is never empty.
                     messages[i].SetQueryIdMaker(
-                        [query_id, title_of = queries.GetTitleMaker(i)]() -> std::string {
+                        [held = CConstRef<CSeq_id>(id),
+                         title_of = queries.GetTitleMaker(i)]() -> std::string {
+                            const std::string query_id = held->AsFastaString();
                             const std::string title = title_of();
                             return title.empty() ? query_id : query_id + " " + title;
                         });
