@@ -55,18 +55,19 @@ public:
     const value_type& GetValue(void) const { return m_Value; }
 
     std::string ToString(void) const override { return Converter()(m_Value); }
+    // Ids of one class compare by value; an id of the same class is one
+    // of this, so the types alone decide, without a cast to look.
     bool operator<(const CBlobId& id) const override
     {
-        const CBlobIdFor* other = dynamic_cast<const CBlobIdFor*>(&id);
-        if (other && typeid(*this) == typeid(*other)) {
-            return x_Less(m_Value, other->m_Value);
+        if (typeid(*this) == typeid(id)) {
+            return x_Less(m_Value, static_cast<const CBlobIdFor&>(id).m_Value);
         }
         return LessByTypeId(id);
     }
     bool operator==(const CBlobId& id) const override
     {
-        const CBlobIdFor* other = dynamic_cast<const CBlobIdFor*>(&id);
-        return other && typeid(*this) == typeid(*other) && m_Value == other->m_Value;
+        return typeid(*this) == typeid(id)
+               && m_Value == static_cast<const CBlobIdFor&>(id).m_Value;
     }
 
 private:

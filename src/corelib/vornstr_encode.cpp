@@ -42,10 +42,24 @@ string s_PrintableString(const CTempString str, NStr::TPrintableMode mode,
 {
     const char*  src = str.data();
     const size_t n   = str.size();
+    // Printable ASCII other than the quotes and the backslash stands as it
+    // is in every locale: a text of only such bytes is its own form.
+    size_t plain = 0;
+    while (plain < n) {
+        const unsigned char c = s_U(src[plain]);
+        if (c < 0x20  ||  c > 0x7e  ||  c == '"'  ||  c == '\''  ||  c == '\\'
+            ||  (javascript  &&  c == '&')) {
+            break;
+        }
+        ++plain;
+    }
+    if (plain == n) {
+        return string(src, n);
+    }
     string out;
     bool   built = false;
     size_t run   = 0;   // start of the pending plain run
-    for (size_t i = 0;  i < n;  ++i) {
+    for (size_t i = plain;  i < n;  ++i) {
         const unsigned char c = s_U(src[i]);
         char   esc[8];
         size_t len = 0;

@@ -207,6 +207,9 @@ protected:
     TMasks*             m_MaskVec;
     CRef<CFastaIdHandler> m_IDHandler;
     std::string         m_SeqData;
+    // The data line being read, trimmed; kept so that its storage serves
+    // every line.
+    std::string         m_DataLine;
     TGaps               m_Gaps;
     TSeqPos             m_CurrentPos;
     TSeqPos             m_MaskRangeStart;

@@ -54,6 +54,10 @@ TEST(StrEscape, PrintableString)
         { "\"'\\",               0, "\\\"\\'\\\\" },
         { "a&b",                 0, "a&b" },
         { "x\xc8y",              NStr::fPrintable_OctalHighBytes, "x\\310y" },
+        // a plain start is kept in front of the first escape
+        { "title \"quoted\"",    0, "title \\\"quoted\\\"" },
+        { Bytes("name\x01" "7 end", 10), 0, "name\\0017 end" },
+        { "tail\n",              0, "tail\\n" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.out, NStr::PrintableString(c.in, c.mode)) << NStr::PrintableString(c.in);
@@ -63,6 +67,8 @@ TEST(StrEscape, PrintableString)
 TEST(StrEscape, JavaScriptAndCEncode)
 {
     EXPECT_EQ("a\\&b", NStr::JavaScriptEncode("a&b"));
+    EXPECT_EQ("plain text", NStr::JavaScriptEncode("plain text"));
+    EXPECT_EQ("a b \\&c", NStr::JavaScriptEncode("a b &c"));
     EXPECT_EQ("\\\"\\'\\\\\\n", NStr::JavaScriptEncode("\"'\\\n"));
     EXPECT_EQ("\"\"", NStr::CEncode("", NStr::eWithQuotes));
     EXPECT_EQ("\"a\\tb\"", NStr::CEncode("a\tb"));

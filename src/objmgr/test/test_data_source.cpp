@@ -377,3 +377,25 @@ TEST(BioseqInfo, DerivedProperties)
         EXPECT_FALSE(seq.IsSetInst_Strand());
     }
 }
+
+// Blob ids of one class order by value and are equal by value; ids of two
+// classes are never equal and order by their classes, the same way whichever
+// is asked; a key orders as its id.
+TEST(BlobId, OrderWithinAndAcrossClasses)
+{
+    const CBlobIdInt one(1), two(2), another_one(1);
+    const CBlobIdPtr pointer(&one);
+    EXPECT_TRUE(one < two);
+    EXPECT_FALSE(two < one);
+    EXPECT_FALSE(one < another_one);
+    EXPECT_TRUE(one == another_one);
+    EXPECT_FALSE(one == two);
+    EXPECT_FALSE(one == pointer);
+    EXPECT_FALSE(pointer == one);
+    EXPECT_NE(one < pointer, pointer < one);
+    const CBlobIdKey low(new CBlobIdInt(3)), high(new CBlobIdInt(4));
+    EXPECT_TRUE(low < high);
+    EXPECT_FALSE(high < low);
+    EXPECT_TRUE(low != high);
+    EXPECT_TRUE(low == CBlobIdKey(new CBlobIdInt(3)));
+}

@@ -183,7 +183,9 @@ CRef<CSeq_entry> CFastaReader::ReadOneSeq(ILineErrorListener* listener)
             continue;
         }
         ++reader;
-        const std::string line = NStr::TruncateSpaces(std::string(*reader));
+        const CTempString trimmed = NStr::TruncateSpaces_Unsafe(*reader);
+        m_DataLine.assign(trimmed.data(), trimmed.size());
+        const std::string& line = m_DataLine;
         if (line.empty() || line[0] == '!' || line[0] == '#' || line[0] == ';') {
             continue;
         }

@@ -50,8 +50,18 @@ struct SCharTable
         const char run = nuc ? 'N' : 'X';
         action[static_cast<unsigned char>(run)] = eChar_NXRun;
         action[static_cast<unsigned char>(std::tolower(run))] = eChar_NXRun;
+        for (int nx_gaps = 0; nx_gaps < 2; ++nx_gaps) {
+            for (int c = 0; c < 256; ++c) {
+                const unsigned char a = action[c];
+                plain[nx_gaps][c] = c >= 'A' && c <= 'Z'
+                                    && (a == eChar_Store || (a == eChar_NXRun && !nx_gaps));
+            }
+        }
     }
     unsigned char action[256];
+    // Upper-case residues stored as they stand, without and with runs of
+    // N or X as gaps.
+    bool plain[2][256];
 };
 
 const SCharTable& s_Table(bool nuc)
@@ -101,6 +111,7 @@ void CFastaReader::ParseDataLine(const CTempString& line, ILineErrorListener* li
     const bool hyphen_gaps = (flags & fGapsAsDelta) && !(flags & fSkipHyphens);
     const bool nx_gaps = (flags & fGapsAsDelta) && (flags & fNXRunsAsGaps);
     const unsigned char* action = s_Table(nuc).action;
+    const bool* plain = s_Table(nuc).plain[nx_gaps ? 1 : 0];
 
     m_SeqData.resize(m_CurrentPos + line.size());
     CBadResiduesException::SBadResiduePositions::TBadIndexes bad_indexes;
@@ -112,18 +123,12 @@ void CFastaReader::ParseDataLine(const CTempString& line, ILineErrorListener* li
         // case, is stored as it stands: each would take the steps below
         // unchanged.
         if (m_CurrentGapLength == 0 && m_MaskRangeStart == kInvalidSeqPos) {
-            char* out = &m_SeqData[m_CurrentPos];
             size_t j = i;
-            for (; j < len; ++j) {
-                const unsigned char c = static_cast<unsigned char>(line[j]);
-                const unsigned char a = action[c];
-                if (unsigned(c - 'A') > unsigned('Z' - 'A')
-                    || !(a == eChar_Store || (a == eChar_NXRun && !nx_gaps))) {
-                    break;
-                }
-                *out++ = static_cast<char>(c);
+            while (j < len && plain[static_cast<unsigned char>(line[j])]) {
+                ++j;
             }
             if (j > i) {
+                std::memcpy(&m_SeqData[m_CurrentPos], line.data() + i, j - i);
                 m_CurrentPos += TSeqPos(j - i);
                 i = j;
                 continue;
@@ -403,8 +408,11 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
     // Stored hyphens, and lines copied without checks, may hold bytes that
     // no packed coding can take: such residues stay one byte each.
     bool pack = !(flags & fNoPacking);
+    // The residues as one block, checked here and kept for a raw record.
+    CRef<CSeq_data> whole;
     if (pack && !m_SeqData.empty()) {
-        pack = CSeqportUtil::FastValidate(CSeq_data(m_SeqData, coding));
+        whole.Reset(new CSeq_data(m_SeqData, coding));
+        pack = CSeqportUtil::FastValidate(*whole);
     }
     if (m_Gaps.empty()) {
         if (m_SeqData.empty()) {
@@ -421,7 +429,8 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
         if (flags & fKeepRaw) {
             inst.SetRepr(CSeq_inst::eRepr_raw);
             inst.SetLength(m_CurrentPos);
-            CRef<CSeq_data> data(new CSeq_data(m_SeqData, coding));
+            CRef<CSeq_data> data =
+                whole ? whole : CRef<CSeq_data>(new CSeq_data(m_SeqData, coding));
             if (pack) {
                 CSeqportUtil::Pack(data.GetPointer(), m_CurrentPos);
             }

@@ -41,6 +41,9 @@ public:
                                     std::string* warnings = nullptr) const override;
     TSeqPos GetLength(int index) const override;
     std::string GetTitle(int index) const override;
+    /// Made from the query's sequence in its scope when called, which
+    /// must be before the scope lets the sequence go.
+    std::function<std::string(void)> GetTitleMaker(int index) const override;
     bool IsFirstOfAPair(int index) const override;
     int GetSegmentInfo(int index) const override;
 

@@ -13,6 +13,7 @@
 #include <objects/seqloc/Seq_id.hpp>
 #include <corelib/vornobj.hpp>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,9 @@ public:
                                             std::string* warnings = nullptr) const = 0;
     virtual TSeqPos GetLength(int index) const = 0;
     virtual std::string GetTitle(int index) const = 0;
+    /// The title made when called, where a source can defer it; it throws
+    /// nothing.  This one makes it now.
+    virtual std::function<std::string(void)> GetTitleMaker(int index) const;
     /// Paired reads: whether the mate follows this sequence.
     virtual bool IsFirstOfAPair(int index) const = 0;
     virtual int GetSegmentInfo(int index) const = 0;

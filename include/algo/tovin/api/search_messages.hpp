@@ -7,6 +7,8 @@
 #include <algo/tovin/core/tovin_message.hpp>
 #include <corelib/vornobj.hpp>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,12 +41,27 @@ private:
 class TQueryMessages : public std::vector<CRef<CSearchMessage>>
 {
 public:
-    void               SetQueryId(const std::string& id) { m_IdString = id; }
-    const std::string& GetQueryId(void) const { return m_IdString; }
+    /// Makes a query's id, never empty, when it is first read: the id of
+    /// a query without messages is never read, and its title costs more
+    /// to make than a short query's search.
+    typedef std::function<std::string(void)> TIdMaker;
+
+    void SetQueryId(const std::string& id)
+    {
+        m_IdString = id;
+        m_IdMaker.reset();
+    }
+    void SetQueryIdMaker(TIdMaker maker)
+    {
+        m_IdString.clear();
+        m_IdMaker = std::make_shared<const TIdMaker>(std::move(maker));
+    }
+    const std::string& GetQueryId(void) const;
     void               Combine(const TQueryMessages& other);
 
 private:
-    std::string m_IdString;
+    mutable std::string                     m_IdString;
+    mutable std::shared_ptr<const TIdMaker> m_IdMaker;
 };
 
 /// The messages of a batch, one entry per query in the batch's order.

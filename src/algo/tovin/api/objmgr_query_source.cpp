@@ -231,18 +231,40 @@ TSeqPos CTovinQuerySourceOM::GetLength(int index) const
     return length;
 }
 
-std::string CTovinQuerySourceOM::GetTitle(int index) const
+namespace {
+
+std::string s_TitleOf(const CSeq_loc& loc, CScope& scope)
 {
-    const CSeq_id* id = GetSeqLoc(index)->GetId();
+    const CSeq_id* id = loc.GetId();
     if (!id) {
         return std::string();
     }
-    CBioseq_Handle bh = x_GetScope(index).GetBioseqHandle(*id);
+    CBioseq_Handle bh = scope.GetBioseqHandle(*id);
     if (!bh) {
         return std::string();
     }
     sequence::CDeflineGenerator gen;
     return gen.GenerateDefline(bh);
+}
+
+} // namespace
+
+std::string CTovinQuerySourceOM::GetTitle(int index) const
+{
+    return s_TitleOf(*GetSeqLoc(index), x_GetScope(index));
+}
+
+std::function<std::string(void)> CTovinQuerySourceOM::GetTitleMaker(int index) const
+{
+    CConstRef<CSeq_loc> loc = GetSeqLoc(index);
+    CRef<CScope> scope(&x_GetScope(index));
+    return [loc, scope]() -> std::string {
+        try {
+            return s_TitleOf(*loc, *scope);
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    };
 }
 
 bool CTovinQuerySourceOM::IsFirstOfAPair(int index) const

@@ -227,11 +227,23 @@ void SetupQueries_OMF(ITovinQuerySource& queries, TovinQueryInfo* qinfo,
             }
 
             if (const CSeq_id* id = queries.GetSeqId(i)) {
-                std::string title = queries.GetTitle(i);
-                std::string query_id = id->AsFastaString();
-                if (!title.empty())
-                    query_id += " " + title;
-                messages[i].SetQueryId(query_id);
+                if (id->Which() == CSeq_id::e_not_set) {
+                    std::string query_id = id->AsFastaString();
+                    const std::string title = queries.GetTitle(i);
+                    if (!title.empty())
+                        query_id += " " + title;
+                    messages[i].SetQueryId(query_id);
+                } else {
+                    // Read only with a message of the query; the text of an
+                    // id of a kind is never empty.
+                    messages[i].SetQueryIdMaker(
+                        [held = CConstRef<CSeq_id>(id),
+                         title_of = queries.GetTitleMaker(i)]() -> std::string {
+                            const std::string query_id = held->AsFastaString();
+                            const std::string title = title_of();
+                            return title.empty() ? query_id : query_id + " " + title;
+                        });
+                }
             }
 
             Uint1* out = buffer.get();

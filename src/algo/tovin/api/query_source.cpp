@@ -2,6 +2,8 @@
 #include <algo/tovin/api/tovin_exception.hpp>
 #include "strand_choice.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -43,6 +45,12 @@ void ITovinSeqVector::GetStrandData(ENa_strand strand, unsigned char* buf)
     const TSeqPos n = x_Size();
     for (TSeqPos i = 0; i < n; ++i)
         buf[i] = (*this)[i];
+}
+
+std::function<std::string(void)> ITovinQuerySource::GetTitleMaker(int index) const
+{
+    std::string title = GetTitle(index);
+    return [title] { return title; };
 }
 
 ETovinEncoding GetQueryEncoding(ETovinProgramType program)
@@ -167,7 +175,24 @@ STovinSequence s_GetProteinSequence(ITovinSeqVector& sv, std::string* warnings)
     std::vector<TSeqPos> replaced, invalid;
     // All residues at once, then checked in place.
     sv.GetResidues(n, buf + 1);
-    for (TSeqPos i = 0; i < n; ++i) {
+    // Eight residues a step tell whether any is O or past the table;
+    // only then are they looked at one by one.
+    const Uint1 kFirstSpecial = std::min<Uint1>(kO, 28);
+    const uint64_t kOnes = 0x0101010101010101ULL;
+    const uint64_t kHigh = 0x8080808080808080ULL;
+    const uint64_t kLift = kOnes * uint64_t(0x80 - kFirstSpecial);
+    bool any_special = false;
+    TSeqPos k = 0;
+    for (; !any_special && k + 8 <= n; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, buf + 1 + k, sizeof word);
+        // A byte at or past kFirstSpecial sets its high bit; a carry
+        // into the next byte comes only from a byte that is set itself.
+        any_special = (((word + kLift) | word) & kHigh) != 0;
+    }
+    for (; !any_special && k < n; ++k)
+        any_special = buf[k + 1] >= kFirstSpecial;
+    for (TSeqPos i = 0; any_special && i < n; ++i) {
         const Uint1 r = buf[i + 1];
         if (r == kO) {
             replaced.push_back(i);

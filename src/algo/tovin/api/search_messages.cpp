@@ -22,10 +22,21 @@ bool CSearchMessage::operator<(const CSearchMessage& rhs) const
     return m_Message < rhs.m_Message;
 }
 
+const std::string& TQueryMessages::GetQueryId(void) const
+{
+    if (m_IdMaker) {
+        m_IdString = (*m_IdMaker)();
+        m_IdMaker.reset();
+    }
+    return m_IdString;
+}
+
 void TQueryMessages::Combine(const TQueryMessages& other)
 {
-    if (m_IdString.empty())
+    if (m_IdString.empty() && !m_IdMaker) {
         m_IdString = other.m_IdString;
+        m_IdMaker = other.m_IdMaker;
+    }
     if (empty()) {
         *this = other;
         return;

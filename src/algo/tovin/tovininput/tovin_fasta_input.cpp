@@ -127,11 +127,12 @@ CRef<CSeq_entry> CTovinInputReader::ReadOneSeq(ILineErrorListener* listener)
     if (m_LineReader->AtEOF())
         return CCustomizedFastaReader::ReadOneSeq(listener);
     ++(*m_LineReader);
-    const std::string line = NStr::TruncateSpaces(std::string(**m_LineReader));
-    if (line.empty() || !s_IsAsciiAlnum(line[0])) {
+    const CTempString trimmed = NStr::TruncateSpaces_Unsafe(**m_LineReader);
+    if (trimmed.empty() || !s_IsAsciiAlnum(trimmed[0])) {
         m_LineReader->UngetLine();
         return CCustomizedFastaReader::ReadOneSeq(listener);
     }
+    const std::string line(trimmed);
     try {
         CRef<CSeq_id> id(new CSeq_id(line, CSeq_id::fParse_BareAccession | CSeq_id::fParse_BareGi
                                                | CSeq_id::fParse_LocalIfValid));
@@ -285,11 +286,16 @@ CRef<CSeq_loc> CTovinFastaInputSource::x_FastaToSeqLoc(CRef<CSeq_loc>& lcase_mas
         lcase_mask->SetStrand(eNa_strand_plus);
 
     scope.AddTopLevelSeqEntry(*seq_entry);
-    CTypeConstIterator<CBioseq> itr(CBeginInfo(seq_entry.GetPointer(),
-                                               seq_entry->GetThisTypeInfo()));
-    if (!itr)
-        CObject::ThrowNullPointerException();
-    const CBioseq& bioseq = *itr;
+    // A plain record is its own first sequence; a set is searched for one.
+    const CBioseq* first = seq_entry->IsSeq() ? &seq_entry->GetSeq() : nullptr;
+    if (first == nullptr) {
+        CTypeConstIterator<CBioseq> itr(CBeginInfo(seq_entry.GetPointer(),
+                                                   seq_entry->GetThisTypeInfo()));
+        if (!itr)
+            CObject::ThrowNullPointerException();
+        first = &*itr;
+    }
+    const CBioseq& bioseq = *first;
     // A placeholder of an identifier line gets its residues through the
     // loaders that resolved the identifier.
     if (!HasRawSequenceData(bioseq)) {

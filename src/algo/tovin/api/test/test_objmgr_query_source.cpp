@@ -7,10 +7,13 @@
 #include <algo/tovin/api/tovin_options.hpp>
 #include <algo/tovin/core/tovin_util.hpp>
 
+#include <objects/seq/Seqdesc.hpp>
+
 #include "scope_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,31 @@ TEST(QuerySourceOM, FailuresNameTheQuery)
     EXPECT_EQ(source.GetTitle(0), "");
     EXPECT_THROW(source.IsFirstOfAPair(0), CException);
     EXPECT_THROW(source.GetSegmentInfo(0), CException);
+}
+
+// The title a message names its query by is made only when read, from the
+// scope the query lives in, even after the source is gone; a query the
+// scope does not hold has none, and the maker does not throw.
+TEST(QuerySourceOM, TitleMadeWhenAskedFor)
+{
+    SScopeFixture f;
+    CRef<CBioseq> seq = test::MakeProtein("p1", "MKVLA");
+    CRef<CSeqdesc> title(new CSeqdesc);
+    title->SetTitle("kinase fragment");
+    seq->SetDescr().Set().push_back(title);
+    f.Add(seq);
+    TSeqLocVector v;
+    v.push_back(SSeqLoc(f.Whole("p1").GetPointer(), f.scope.GetPointer()));
+    v.push_back(SSeqLoc(f.Whole("absent").GetPointer(), f.scope.GetPointer()));
+    std::function<std::string(void)> present, absent;
+    {
+        CTovinQuerySourceOM source(v, eProgTovinp);
+        EXPECT_EQ(source.GetTitle(0), "kinase fragment");
+        present = source.GetTitleMaker(0);
+        absent = source.GetTitleMaker(1);
+    }
+    EXPECT_EQ(present(), "kinase fragment");
+    EXPECT_EQ(absent(), "");
 }
 
 TEST(QuerySourceOM, GeneticCodesOfTranslatedSearches)

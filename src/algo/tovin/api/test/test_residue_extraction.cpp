@@ -143,6 +143,52 @@ TEST(ProteinExtraction, SelenocysteineAndJPassWithoutWarning)
     EXPECT_EQ("", warnings);
 }
 
+// Long queries are checked eight residues at a time: an O or an invalid code
+// is found at any place, beside the largest valid code and beside bytes
+// whose top bit is set, and nothing else is changed.
+TEST(ProteinExtraction, OddResiduesAreFoundAnywhereInALongQuery)
+{
+    auto extract = [](const std::vector<char>& codes, std::string* warnings) {
+        CTovinSeqVectorFromCSeq_data sv(*Codes(codes), TSeqPos(codes.size()));
+        try {
+            STovinSequence s = GetSequence_OMF(sv, eTovinEncodingProtein, eNa_strand_unknown,
+                                               eWithSentinels, warnings);
+            return Bytes(s);
+        } catch (const CTovinException& e) {
+            *warnings = e.GetMsg();
+            return std::vector<int>();
+        }
+    };
+    for (size_t length : {7, 8, 9, 16, 23, 64}) {
+        const std::vector<char> plain(length, 27);   // the largest valid code
+        std::string warnings;
+        std::vector<int> expected(1, 0);
+        expected.insert(expected.end(), plain.begin(), plain.end());
+        expected.push_back(0);
+        EXPECT_EQ(expected, extract(plain, &warnings)) << length;
+        EXPECT_EQ("", warnings) << length;
+        for (size_t at : {size_t(0), length / 2, length - 1}) {
+            std::vector<char> with_o = plain;
+            with_o[at] = 26;
+            warnings.clear();
+            std::vector<int> x = expected;
+            x[at + 1] = 21;
+            EXPECT_EQ(x, extract(with_o, &warnings)) << length << " " << at;
+            EXPECT_EQ("One or more O characters replaced by X for alignment score "
+                      "calculations at positions " + std::to_string(at),
+                      warnings);
+            for (char bad : {char(28), char(0x7f), char(0x80), char(0xff)}) {
+                std::vector<char> with_bad = plain;
+                with_bad[at] = bad;
+                warnings.clear();
+                EXPECT_TRUE(extract(with_bad, &warnings).empty());
+                EXPECT_EQ("Invalid residues found at positions " + std::to_string(at), warnings)
+                    << length << " " << at << " " << int(bad);
+            }
+        }
+    }
+}
+
 TEST(ProteinExtraction, InvalidCodesListAtMostTwentyPositions)
 {
     auto fail = [](const std::vector<char>& codes) {

@@ -137,6 +137,35 @@ TEST(SearchMessages, LabelsAndOrder)
     EXPECT_EQ(s[0][1]->GetErrorId(), 9);
 }
 
+// An id made when first read: once, by the object that reads it; in a
+// merge an unset id takes the other's maker, a set one of a list with
+// messages keeps its own.
+TEST(SearchMessages, QueryIdMadeWhenRead)
+{
+    int made = 0;
+    TQueryMessages lazy;
+    lazy.SetQueryIdMaker([&made] {
+        ++made;
+        return std::string("lcl|q1 title");
+    });
+    TQueryMessages unset;
+    unset.Combine(lazy);
+    TQueryMessages set;
+    set.SetQueryId("lcl|q2");
+    set.push_back(Msg(1, 1, "m"));
+    set.Combine(lazy);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(set.GetQueryId(), "lcl|q2");
+    EXPECT_EQ(unset.GetQueryId(), "lcl|q1 title");
+    EXPECT_EQ(unset.GetQueryId(), "lcl|q1 title");
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(lazy.GetQueryId(), "lcl|q1 title");
+    EXPECT_EQ(made, 2);
+    lazy.SetQueryId("lcl|q3");
+    EXPECT_EQ(lazy.GetQueryId(), "lcl|q3");
+    EXPECT_EQ(made, 2);
+}
+
 TEST(SearchMessages, Combine)
 {
     TSearchMessages a = Batch(2), b = Batch(2);

@@ -348,24 +348,23 @@ TEST(ScoreBlock, StandardMatrixFill)
     free(std_prob);
 }
 
-// Matrices filled again, and in turn, are each the table's: a kept fill
-// serves only its own matrix.
+// Every cell of each built-in matrix as the packed table gives it (U and O
+// score as C and X, the gap letter nothing), filled again and in turn: a kept
+// fill serves only its own matrix.
 TEST(ScoreBlock, StandardMatricesFilledInTurnAreTheTables)
 {
-    const char* names[] = {"BLOSUM62", "PAM30", "BLOSUM62", "BLOSUM45", "PAM30"};
-    for (const char* name : names) {
+    for (const char* name : {"BLOSUM62", "PAM30", "BLOSUM62", "BLOSUM45", "BLOSUM50", "BLOSUM80",
+                             "BLOSUM90", "PAM70", "PAM250", "IDENTITY", "PAM30"}) {
         SCOPED_TRACE(name);
         TovinScoreBlk* sbp = s_ProteinBlock(name);
         const VORNSM_PackedMatrix* table = VORNSM_GetStandardMatrix(name);
         ASSERT_NE(table, nullptr);
+        auto as = [](int code) { return code == 24 ? 3 : code == 26 ? 21 : code; };
         int** s = sbp->score_matrix->scores;
-        for (int i = 0; i < 28; ++i)
-            for (int j = 0; j < 28; ++j) {
-                // U reads as C, O as X; the gap letter scores nothing.
-                const int ti = i == 24 ? 3 : i == 26 ? 21 : i, tj = j == 24 ? 3 : j == 26 ? 21 : j;
-                EXPECT_EQ(s[i][j], i && j ? VORNSM_GetScore(table, ti, tj) : kScoreMin)
+        for (int i = 0; i < sbp->alphabet_size; ++i)
+            for (int j = 0; j < sbp->alphabet_size; ++j)
+                ASSERT_EQ(s[i][j], i && j ? VORNSM_GetScore(table, as(i), as(j)) : kScoreMin)
                     << i << " " << j;
-            }
         TovinScoreBlkFree(sbp);
     }
 }
