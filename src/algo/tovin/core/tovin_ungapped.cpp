@@ -498,6 +498,18 @@ static void s_ClearRing(TEntry* ring, int32_t ring_size, int32_t b)
     memset(ring + ((b * kRPSBucketSize) & (ring_size - 1)), 0, kRPSBucketSize * sizeof(TEntry));
 }
 
+// Clears the entries of bucket 0's diagonals, 1 - length to
+// kRPSBucketSize - 1, in a ring of at least kRPSBucketSize + length
+// entries: each later bucket clears those it adds (s_ClearRing), and
+// every other entry is cleared before a hit reads it.
+template <class TEntry>
+static void s_ClearRingStart(TEntry* ring, int32_t ring_size, int32_t length)
+{
+    const int32_t behind = std::max(length - 1, 0);
+    memset(ring, 0, kRPSBucketSize * sizeof(TEntry));
+    memset(ring + ring_size - behind, 0, behind * sizeof(TEntry));
+}
+
 static int s_RPSContext(const TOVIN_SequenceBlk* subject,
                         const TovinInitialWordParameters* word_params)
 {
@@ -686,6 +698,14 @@ int32_t s_RingRunNarrowPlain(uint16_t* ring, int32_t mask, const uint32_t* hits,
     return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
 }
 
+#if defined(__x86_64__)
+// Read once at start, so that the loops read a plain flag.
+static const bool s_HasBmi2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") != 0;
+}();
+#endif
+
 // The loop above is bound by its instructions, about three a cycle here;
 // compilers give it some twenty a hit.  This one reads the hit's halves
 // with one load each, builds twice the position less twice the word in one
@@ -695,9 +715,9 @@ int32_t s_RingRunNarrowPlain(uint16_t* ring, int32_t mask, const uint32_t* hits,
 // extension test is the rotated t below the span, and the restart test
 // t >= 2 * window - 1 - 2 * word_length.  Inlined into the bucket's loop:
 // its registers are its own, and the call at every extension took time.
-static inline int32_t s_NarrowRingRun(uint16_t* ring, int32_t mask, const uint32_t* hits,
-                                      int32_t from, int32_t used, int32_t word_length,
-                                      int32_t window)
+__attribute__((always_inline)) static inline int32_t s_NarrowRingRun(
+    uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from, int32_t used,
+    int32_t word_length, int32_t window)
 {
 #if defined(__x86_64__)
     if (from >= used)
@@ -709,46 +729,65 @@ static inline int32_t s_NarrowRingRun(uint16_t* ring, int32_t mask, const uint32
     const uint32_t* p = hits + from;
     const uint32_t* const end = hits + used;
     uint64_t index, at, entry, t, rotated;
-    // Two hits a turn while two are left, then the last one alone.
-#define VORN_RING_HIT(OFFSET, OUT)                                      \
+    // Two hits a turn while two are left, then the last one alone.  A ring
+    // of 2^16 entries takes the diagonal's low half as its index, and with
+    // BMI2 the rotation is one instruction that leaves t as it is.
+#define VORN_RING_HIT(OFFSET, OUT, MASK, ROTATE)                        \
             "movzwl " OFFSET "(%[p]), %k[index]\n\t"                    \
             "movzwl " OFFSET "+2(%[p]), %k[at]\n\t"                     \
-            "andl %[mask], %k[index]\n\t"                               \
+            MASK                                                        \
             "leal (%[lift], %[at], 2), %k[at]\n\t"                      \
             "movzwl (%[ring], %[index], 2), %k[entry]\n\t"              \
             "movl %k[at], %k[t]\n\t"                                    \
             "subl %k[entry], %k[t]\n\t"                                 \
-            "movl %k[t], %k[rotated]\n\t"                               \
-            "rorl $1, %k[rotated]\n\t"                                  \
+            ROTATE                                                      \
             "cmpl %[span], %k[rotated]\n\t"                             \
             "jb " OUT "\n\t"                                            \
             "addl %[word2], %k[at]\n\t"                                 \
             "cmpl %[restart], %k[t]\n\t"                                \
             "cmovll %k[entry], %k[at]\n\t"                              \
             "movw %w[at], (%[ring], %[index], 2)\n\t"
+#define VORN_RING_RUN(MASK, ROTATE)                                                                \
+    __asm__("cmpq %[pair_end], %[p]\n\t"                                                      \
+            "jae 4f\n"                                                                        \
+            "1:\n\t"                                                                         \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                                   \
+            VORN_RING_HIT("4", "2f", MASK, ROTATE)                                                   \
+            "addq $8, %[p]\n\t"                                                               \
+            "cmpq %[pair_end], %[p]\n\t"                                                      \
+            "jb 1b\n"                                                                         \
+            "4:\n\t"                                                                         \
+            "cmpq %[end], %[p]\n\t"                                                           \
+            "je 3f\n\t"                                                                      \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                                   \
+            "addq $4, %[p]\n\t"                                                               \
+            "jmp 3f\n"                                                                        \
+            "2:\n\t"                                                                         \
+            "addq $4, %[p]\n"                                                                 \
+            "3:"                                                                              \
+            : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),        \
+              [t] "=&r"(t), [rotated] "=&r"(rotated)                                          \
+            : [end] "rm"(end), [pair_end] "rm"(pair_end), [ring] "r"(ring), [mask] "r"(mask), \
+              [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart) \
+            : "cc", "memory")
     const uint32_t* const pair_end = end - 1;
-    __asm__("cmpq %[pair_end], %[p]\n\t"
-            "jae 4f\n"
-            "1:\n\t"
-            VORN_RING_HIT("0", "3f")
-            VORN_RING_HIT("4", "2f")
-            "addq $8, %[p]\n\t"
-            "cmpq %[pair_end], %[p]\n\t"
-            "jb 1b\n"
-            "4:\n\t"
-            "cmpq %[end], %[p]\n\t"
-            "je 3f\n\t"
-            VORN_RING_HIT("0", "3f")
-            "addq $4, %[p]\n\t"
-            "jmp 3f\n"
-            "2:\n\t"
-            "addq $4, %[p]\n"
-            "3:"
-            : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),
-              [t] "=&r"(t), [rotated] "=&r"(rotated)
-            : [end] "rm"(end), [pair_end] "rm"(pair_end), [ring] "r"(ring), [mask] "r"(mask),
-              [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart)
-            : "cc", "memory");
+#define VORN_RING_MASK "andl %[mask], %k[index]\n\t"
+#define VORN_RING_RORX "rorxl $1, %k[t], %k[rotated]\n\t"
+#define VORN_RING_ROR "movl %k[t], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
+    if (mask == 0xFFFF) {
+        if (s_HasBmi2)
+            VORN_RING_RUN("", VORN_RING_RORX);
+        else
+            VORN_RING_RUN("", VORN_RING_ROR);
+    } else if (s_HasBmi2) {
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_RORX);
+    } else {
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_ROR);
+    }
+#undef VORN_RING_MASK
+#undef VORN_RING_RORX
+#undef VORN_RING_ROR
+#undef VORN_RING_RUN
 #undef VORN_RING_HIT
     return static_cast<int32_t>(p - hits);
 #else
@@ -763,7 +802,7 @@ int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int3
 }
 
 // The finder's loop for each kind of entry.
-static inline int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+__attribute__((always_inline)) static inline int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
                                 int32_t used, int32_t word_length, int32_t window)
 {
     return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
@@ -893,16 +932,24 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         // Entries of 16 bits, where they hold the subject's positions, take
         // half the cache.
         const bool narrow = subject->length + ewp->diagonals->window_size < kNarrowRingReach;
+        // A ring of 16-bit entries spans every 16-bit diagonal, within the
+        // room of one of 32-bit entries: the hits' low halves index it as
+        // they are.
+        const int32_t size = narrow ? int32_t(kRPSRingSize) : ring_size;
         members[slot] =
-            SMember{ring_size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow, subject};
+            SMember{size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow, subject};
         scores[slot] = make_score(subject);
         rules.push_back(s_Rules(scores[slot], ewp, word_length, query->length, subject->length,
                                 init_hitlists[j]));
-        rules.back().mask = ring_size - 1;
-        const size_t ring_bytes = ring_size * (narrow ? sizeof(uint16_t) : sizeof(int32_t));
+        rules.back().mask = size - 1;
         rings[slot] = ring;
-        memset(ring, 0, ring_bytes);
-        ring += ring_bytes;
+        if (narrow) {
+            s_ClearRingStart(reinterpret_cast<uint16_t*>(ring), size, subject->length);
+            ring += size * sizeof(uint16_t);
+        } else {
+            s_ClearRingStart(reinterpret_cast<int32_t*>(ring), size, subject->length);
+            ring += size * sizeof(int32_t);
+        }
         // The offset moves on as after a search of this subject alone.
         Tovin_ExtendWordExit(ewp, subject->length);
     }

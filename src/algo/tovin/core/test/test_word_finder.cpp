@@ -848,6 +848,7 @@ TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
         {3, 40, 4096, 12, 3},       // few diagonals: hits meet again and again
         {2, 16, 2048, 30, 1},       //
         {4, 64, 65536, 65536, 4},   // a whole ring, positions up to 2^15
+        {3, 40, 65536, 2500, 2},    // the defaults in a whole ring, as the batch's
         {3, 3, 4096, 20, 2},        // a window no wider than the word: no span
         {5, 2, 4096, 20, 2},        //
     };
