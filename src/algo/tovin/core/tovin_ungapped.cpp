@@ -185,54 +185,55 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
 
 #if defined(__x86_64__)
 // One step of the batch's walks over 16-bit rows: the letter's score
-// added, the best and where it was kept without a jump, the walk left at
-// the drop-off.  `STOP` may leave it earlier; `AT` and `ROW` move on.
-#define VORN_NARROW_WALK(STOP, AT, ROW)                                        \
+// added, the best and the step that kept it moved without a jump, the walk
+// left at the drop-off.  The best is kept less the drop-off, `floor`: one
+// lea makes the score's, which both tests then read.  The letter lies at
+// `base` + k, k counting to 0 by `K`, whose flags end the walk; `STOP` may
+// leave it earlier, `ROW` moves the row on.
+#define VORN_NARROW_WALK(STOP, K, ROW)                                         \
     __asm__("1:\n\t"                                                           \
-            "movzbl (%[at]), %k[letter]\n\t"                                   \
+            "movzbl (%[base], %[k]), %k[letter]\n\t"                           \
             "movswl (%[row], %[letter], 2), %k[value]\n\t"                     \
-            "addl %k[value], %[score]\n\t"                                     \
-            "cmpl %[best], %[score]\n\t"                                       \
-            "cmovgq %[at], %[best_at]\n\t"                                     \
-            "cmovgl %[score], %[best]\n\t"                                     \
+            "addl %k[value], %k[score]\n\t"                                    \
+            "leal (%[score], %[less]), %k[lowered]\n\t"                        \
+            "cmpl %k[floor], %k[lowered]\n\t"                                  \
+            "cmovgq %[k], %[best_k]\n\t"                                       \
+            "cmovgl %k[lowered], %k[floor]\n\t"                                \
             STOP                                                               \
-            "movl %[best], %k[drop]\n\t"                                       \
-            "subl %[score], %k[drop]\n\t"                                      \
-            "cmpl %[dropoff], %k[drop]\n\t"                                    \
-            "jge 2f\n\t"                                                       \
-            AT " $1, %[at]\n\t"                                                \
+            "cmpl %k[floor], %k[score]\n\t"                                    \
+            "jle 2f\n\t"                                                       \
             ROW " %[step], %[row]\n\t"                                         \
-            "cmpq %[end], %[at]\n\t"                                           \
-            "jne 1b\n"                                                         \
+            K " $1, %[k]\n\t"                                                  \
+            "jnz 1b\n"                                                         \
             "2:"                                                               \
-            : [at] "+r"(at), [row] "+r"(row), [score] "+r"(score), [best] "+r"(best), \
-              [best_at] "+r"(best_at), [letter] "=&r"(letter), [value] "=&r"(value),  \
-              [drop] "=&r"(drop)                                               \
-            : [end] "rm"(end), [step] "rm"(step), [dropoff] "rm"(dropoff)      \
+            : [k] "+r"(k), [row] "+r"(row), [score] "+r"(score), [floor] "+r"(floor), \
+              [best_k] "+r"(best_k), [letter] "=&r"(letter), [value] "=&r"(value),    \
+              [lowered] "=&r"(lowered)                                         \
+            : [base] "r"(base), [step] "rm"(step), [less] "r"(less)            \
             : "cc", "memory")
 #endif
 
 // The batch's left walk over 16-bit rows, in assembly on x86-64 for the
 // walks that keep their best without jumps: twelve instructions a step
 // where the compilers give fourteen, and the step that gains keeps its
-// subject pointer, from which the length follows.
+// count, from which the length follows.
 __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScore<int16_t, false>& score_of, int32_t q,
                                 int32_t s, int32_t dropoff, int32_t start_score, int32_t* length)
 {
 #if defined(__x86_64__)
     const int32_t n = std::min(q, s) + 1;
     if (dropoff > 0 && start_score >= 0 && n > 0) {
-        const uint8_t* const from = score_of.subject + s;
-        const uint8_t* at = from;
-        const uint8_t* best_at = from + 1;
-        const uint8_t* const end = from - n;
+        // Step j reads the letter at s - j: k = n - j.
+        const uint8_t* const base = score_of.subject + s - n;
+        int64_t k = n, best_k = int64_t(n) + 1;
         const int16_t* row = score_of.rows + static_cast<intptr_t>(q) * score_of.stride;
         const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
-        int32_t score = start_score, best = start_score;
-        uint64_t letter, value, drop;
+        const int64_t less = -int64_t(dropoff);
+        uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
+        uint64_t letter, value, lowered;
         VORN_NARROW_WALK("", "subq", "subq");
-        *length = static_cast<int32_t>(from + 1 - best_at);
-        return best;
+        *length = static_cast<int32_t>(n + 1 - best_k);
+        return static_cast<int32_t>(floor) + dropoff;
     }
 #endif
     return s_PssmExtendLeft<SStridedPssmScore<int16_t, false>>(score_of, q, s, dropoff,
@@ -261,27 +262,27 @@ __attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_ref, 
 // The batch's right walk over 16-bit rows, in assembly as the left one.
 __attribute__((noinline)) static int32_t s_ExtendRight(const SStridedPssmScore<int16_t, false>& score_of,
                                                        int32_t q, int32_t s, int32_t n,
-                                                       int32_t dropoff, int32_t score,
+                                                       int32_t dropoff, int32_t start_score,
                                                        int32_t* length, int32_t* s_stop)
 {
 #if defined(__x86_64__)
-    if (dropoff > 0 && score >= 0 && n > 0) {
-        const uint8_t* const from = score_of.subject + s;
-        const uint8_t* at = from;
-        const uint8_t* best_at = from - 1;
-        const uint8_t* const end = from + n;
+    if (dropoff > 0 && start_score >= 0 && n > 0) {
+        // Step j reads the letter at s + j: k = j - n.
+        const uint8_t* const base = score_of.subject + s + n;
+        int64_t k = -int64_t(n), best_k = -int64_t(n) - 1;
         const int16_t* row = score_of.rows + static_cast<intptr_t>(q) * score_of.stride;
         const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
-        int32_t best = score;
-        uint64_t letter, value, drop;
-        VORN_NARROW_WALK("testl %[score], %[score]\n\tjle 2f\n\t", "addq", "addq");
-        *length = static_cast<int32_t>(best_at + 1 - from);
-        *s_stop = s + static_cast<int32_t>(at - from);
-        return best;
+        const int64_t less = -int64_t(dropoff);
+        uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
+        uint64_t letter, value, lowered;
+        VORN_NARROW_WALK("testl %k[score], %k[score]\n\tjle 2f\n\t", "addq", "addq");
+        *length = static_cast<int32_t>(n + 1 + best_k);
+        *s_stop = s + n + static_cast<int32_t>(k);
+        return static_cast<int32_t>(floor) + dropoff;
     }
 #endif
-    return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff, score,
-                                                             length, s_stop);
+    return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff,
+                                                             start_score, length, s_stop);
 }
 #undef VORN_NARROW_WALK
 
