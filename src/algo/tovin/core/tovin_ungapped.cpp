@@ -57,6 +57,10 @@ struct SStridedPssmScore {
     const TScore*  rows;
     int32_t        stride;
     const uint8_t* subject;
+    /// Each subject position's letter plus the position times the stride,
+    /// or null: the walks then read a step's score in one load, from the
+    /// row of its diagonal, instead of moving a row pointer on each step.
+    const int32_t* columns = nullptr;
     int32_t operator()(int32_t q, int32_t s) const
     {
         return rows[static_cast<intptr_t>(q) * stride + subject[s]];
@@ -187,13 +191,14 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
 // One step of the batch's walks over 16-bit rows: the letter's score
 // added, the best and the step that kept it moved without a jump, the walk
 // left at the drop-off.  The best is kept less the drop-off, `floor`: one
-// lea makes the score's, which both tests then read.  The letter lies at
-// `base` + k, k counting to 0 by `K`, whose flags end the walk; `STOP` may
-// leave it earlier, `ROW` moves the row on.
-#define VORN_NARROW_WALK(STOP, K, ROW)                                         \
+// lea makes the score's, which both tests then read.  Step k's column lies
+// at `columns` + k, k counting to 0 by `K`, whose flags end the walk, and
+// its score at the diagonal's row `base` plus the column; `STOP` may leave
+// the walk earlier.
+#define VORN_NARROW_WALK(STOP, K)                                              \
     __asm__("1:\n\t"                                                           \
-            "movzbl (%[base], %[k]), %k[letter]\n\t"                           \
-            "movswl (%[row], %[letter], 2), %k[value]\n\t"                     \
+            "movslq (%[columns], %[k], 4), %[column]\n\t"                      \
+            "movswl (%[base], %[column], 2), %k[value]\n\t"                    \
             "addl %k[value], %k[score]\n\t"                                    \
             "leal (%[score], %[less]), %k[lowered]\n\t"                        \
             "cmpl %k[floor], %k[lowered]\n\t"                                  \
@@ -202,36 +207,46 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
             STOP                                                               \
             "cmpl %k[floor], %k[score]\n\t"                                    \
             "jle 2f\n\t"                                                       \
-            ROW " %[step], %[row]\n\t"                                         \
             K " $1, %[k]\n\t"                                                  \
             "jnz 1b\n"                                                         \
             "2:"                                                               \
-            : [k] "+r"(k), [row] "+r"(row), [score] "+r"(score), [floor] "+r"(floor), \
-              [best_k] "+r"(best_k), [letter] "=&r"(letter), [value] "=&r"(value),    \
+            : [k] "+r"(k), [score] "+r"(score), [floor] "+r"(floor),            \
+              [best_k] "+r"(best_k), [column] "=&r"(column), [value] "=&r"(value), \
               [lowered] "=&r"(lowered)                                         \
-            : [base] "r"(base), [step] "rm"(step), [less] "r"(less)            \
+            : [columns] "r"(columns), [base] "r"(base), [less] "r"(less)       \
             : "cc", "memory")
 #endif
 
+#if defined(__x86_64__)
+// The row of the diagonal through (q, s), as an integer: it may lie
+// outside the rows, and only the walk's own reads are made.
+static inline uintptr_t s_DiagonalRow(const SStridedPssmScore<int16_t, false>& score_of,
+                                      int32_t q, int32_t s)
+{
+    return reinterpret_cast<uintptr_t>(score_of.rows)
+           + static_cast<uintptr_t>(static_cast<intptr_t>(q - s) * score_of.stride
+                                    * static_cast<intptr_t>(sizeof(int16_t)));
+}
+#endif
+
 // The batch's left walk over 16-bit rows, in assembly on x86-64 for the
-// walks that keep their best without jumps: twelve instructions a step
-// where the compilers give fourteen, and the step that gains keeps its
-// count, from which the length follows.
+// walks that keep their best without jumps and have the subject's
+// columns: eleven instructions a step where the compilers give fourteen,
+// and the step that gains keeps its count, from which the length follows.
 __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScore<int16_t, false>& score_of, int32_t q,
                                 int32_t s, int32_t dropoff, int32_t start_score, int32_t* length)
 {
 #if defined(__x86_64__)
     const int32_t n = std::min(q, s) + 1;
-    if (dropoff > 0 && start_score >= 0 && n > 0) {
-        // Step j reads the letter at s - j: k = n - j.
-        const uint8_t* const base = score_of.subject + s - n;
+    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns) {
+        // Step j reads position s - j: k = n - j.
+        const int32_t* const columns = score_of.columns + s - n;
+        const uintptr_t base = s_DiagonalRow(score_of, q, s);
         int64_t k = n, best_k = int64_t(n) + 1;
-        const int16_t* row = score_of.rows + static_cast<intptr_t>(q) * score_of.stride;
-        const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
         const int64_t less = -int64_t(dropoff);
         uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
-        uint64_t letter, value, lowered;
-        VORN_NARROW_WALK("", "subq", "subq");
+        uint64_t column, value, lowered;
+        VORN_NARROW_WALK("", "subq");
         *length = static_cast<int32_t>(n + 1 - best_k);
         return static_cast<int32_t>(floor) + dropoff;
     }
@@ -266,16 +281,15 @@ __attribute__((noinline)) static int32_t s_ExtendRight(const SStridedPssmScore<i
                                                        int32_t* length, int32_t* s_stop)
 {
 #if defined(__x86_64__)
-    if (dropoff > 0 && start_score >= 0 && n > 0) {
-        // Step j reads the letter at s + j: k = j - n.
-        const uint8_t* const base = score_of.subject + s + n;
+    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns) {
+        // Step j reads position s + j: k = j - n.
+        const int32_t* const columns = score_of.columns + s + n;
+        const uintptr_t base = s_DiagonalRow(score_of, q, s);
         int64_t k = -int64_t(n), best_k = -int64_t(n) - 1;
-        const int16_t* row = score_of.rows + static_cast<intptr_t>(q) * score_of.stride;
-        const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
         const int64_t less = -int64_t(dropoff);
         uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
-        uint64_t letter, value, lowered;
-        VORN_NARROW_WALK("testl %k[score], %k[score]\n\tjle 2f\n\t", "addq", "addq");
+        uint64_t column, value, lowered;
+        VORN_NARROW_WALK("testl %k[score], %k[score]\n\tjle 2f\n\t", "addq");
         *length = static_cast<int32_t>(n + 1 + best_k);
         *s_stop = s + n + static_cast<int32_t>(k);
         return static_cast<int32_t>(floor) + dropoff;
@@ -286,11 +300,20 @@ __attribute__((noinline)) static int32_t s_ExtendRight(const SStridedPssmScore<i
 }
 #undef VORN_NARROW_WALK
 
-int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* subject, int32_t q,
-                         int32_t s, int32_t dropoff, int32_t start_score, int32_t* length,
-                         bool plain)
+// Each position's letter plus the position times the stride, into `to`.
+static void s_SubjectColumns(const uint8_t* subject, int32_t length, int32_t stride, int32_t* to)
 {
-    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject};
+    for (int32_t x = 0, at = 0; x < length; ++x, at += stride)
+        to[x] = subject[x] + at;
+}
+
+int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* subject,
+                         int32_t subject_length, int32_t q, int32_t s, int32_t dropoff,
+                         int32_t start_score, int32_t* length, bool plain)
+{
+    std::vector<int32_t> columns(subject_length);
+    s_SubjectColumns(subject, subject_length, stride, columns.data());
+    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject, columns.data()};
     if (plain)
         return s_PssmExtendLeft<SStridedPssmScore<int16_t, false>>(score_of, q, s, dropoff,
                                                                     start_score, length);
@@ -298,10 +321,13 @@ int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* sub
 }
 
 int32_t s_NarrowRightWalk(const int16_t* rows, int32_t stride, const uint8_t* subject,
-                          int32_t q, int32_t s, int32_t n, int32_t dropoff, int32_t score,
-                          int32_t* length, int32_t* s_stop, bool plain)
+                          int32_t subject_length, int32_t q, int32_t s, int32_t n,
+                          int32_t dropoff, int32_t score, int32_t* length, int32_t* s_stop,
+                          bool plain)
 {
-    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject};
+    std::vector<int32_t> columns(subject_length);
+    s_SubjectColumns(subject, subject_length, stride, columns.data());
+    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject, columns.data()};
     if (plain)
         return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff,
                                                                  score, length, s_stop);
@@ -1022,13 +1048,27 @@ int16_t TovinRPSBatchWordFinder(const TOVIN_SequenceBlk* const* subjects, int32_
         return 0;
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
     const int32_t stride = lut->alphabet_letters;
-    if (matrix == lut->score_rows && lut->narrow_rows)
+    if (matrix == lut->score_rows && lut->narrow_rows) {
+        // The subjects' columns, made once for all their walks.
+        int32_t starts[kRPSBatchSize + 1] = {0};
+        for (int32_t j = 0; j < count && j < kRPSBatchSize; ++j)
+            starts[j + 1] = starts[j] + std::max(subjects[j]->length, 0);
+        std::vector<int32_t> columns(starts[std::min<int32_t>(count, kRPSBatchSize)]);
+        for (int32_t j = 0; j < count && j < kRPSBatchSize; ++j)
+            s_SubjectColumns(subjects[j]->sequence, subjects[j]->length, stride,
+                             columns.data() + starts[j]);
         return s_RPSBatchFindWords(
             [&](const TOVIN_SequenceBlk* s) {
-                return SStridedPssmScore<int16_t, false>{lut->narrow_rows, stride, s->sequence};
+                const int32_t* own = nullptr;
+                for (int32_t j = 0; j < count && j < kRPSBatchSize; ++j)
+                    if (subjects[j] == s)
+                        own = columns.data() + starts[j];
+                return SStridedPssmScore<int16_t, false>{lut->narrow_rows, stride, s->sequence,
+                                                         own};
             },
             subjects, count, query, lookup_wrap, word_params, ewp, init_hitlists,
             ungapped_stats);
+    }
     if (matrix == lut->score_rows)
         return s_RPSBatchFindWords(
             [&](const TOVIN_SequenceBlk* s) {

@@ -932,10 +932,11 @@ TEST(RpsWordFinder, WalksMatchThePlainOnes)
             const int32_t q = k % 50 == 1 ? -1 : static_cast<int32_t>(rng() % kRows);
             const int32_t s = k % 50 == 2 ? -1 : static_cast<int32_t>(rng() % kLength);
             int32_t plain_length = -1, narrow_length = -2;
-            const int32_t plain = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), q, s,
-                                                   c.dropoff, c.start, &plain_length, true);
-            const int32_t narrow = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), q, s,
-                                                    c.dropoff, c.start, &narrow_length, false);
+            const int32_t plain = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), kLength,
+                                                   q, s, c.dropoff, c.start, &plain_length, true);
+            const int32_t narrow =
+                s_NarrowLeftWalk(rows.data(), kStride, subject.data(), kLength, q, s, c.dropoff,
+                                 c.start, &narrow_length, false);
             ASSERT_EQ(plain, narrow) << q << " " << s;
             ASSERT_EQ(plain_length, narrow_length) << q << " " << s;
             // The right walk starts inside both sequences.
@@ -944,11 +945,11 @@ TEST(RpsWordFinder, WalksMatchThePlainOnes)
             const int32_t n = k % 7 == 0 ? static_cast<int32_t>(rng() % (room + 1)) : room;
             int32_t plain_stop = -1, narrow_stop = -2;
             const int32_t right_plain =
-                s_NarrowRightWalk(rows.data(), kStride, subject.data(), qr, sr, n, c.dropoff,
-                                  c.start, &plain_length, &plain_stop, true);
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), kLength, qr, sr, n,
+                                  c.dropoff, c.start, &plain_length, &plain_stop, true);
             const int32_t right_narrow =
-                s_NarrowRightWalk(rows.data(), kStride, subject.data(), qr, sr, n, c.dropoff,
-                                  c.start, &narrow_length, &narrow_stop, false);
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), kLength, qr, sr, n,
+                                  c.dropoff, c.start, &narrow_length, &narrow_stop, false);
             ASSERT_EQ(right_plain, right_narrow) << qr << " " << sr << " " << n;
             ASSERT_EQ(plain_length, narrow_length) << qr << " " << sr << " " << n;
             ASSERT_EQ(plain_stop, narrow_stop) << qr << " " << sr << " " << n;
