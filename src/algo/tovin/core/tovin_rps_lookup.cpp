@@ -444,6 +444,14 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             ++sizes[(first - lift) >> kRPSBucketBits];
             const int32_t* at = more + i;
             const int32_t* const stop = more + (count - 1);
+            // Four a step while the fourth lies in the range, and so the
+            // three before it, as the hits ascend.
+            for (; stop - at >= 4 && static_cast<uint32_t>(at[3]) < limit; at += 4) {
+                ++sizes[(static_cast<uint32_t>(at[0]) - lift) >> kRPSBucketBits];
+                ++sizes[(static_cast<uint32_t>(at[1]) - lift) >> kRPSBucketBits];
+                ++sizes[(static_cast<uint32_t>(at[2]) - lift) >> kRPSBucketBits];
+                ++sizes[(static_cast<uint32_t>(at[3]) - lift) >> kRPSBucketBits];
+            }
             for (; at < stop; ++at) {
                 const uint32_t hit = static_cast<uint32_t>(*at);
                 if (hit >= limit)

@@ -736,9 +736,8 @@ static const bool s_HasBmi2 = [] {
 // The loop above is bound by its instructions, about three a cycle here;
 // compilers give it some twenty a hit.  This one reads the hit's halves
 // with one load each, builds twice the position less twice the word in one
-// lea and keeps the entry's index for the store, two hits a turn: some
-// fourteen.  With
-// t = that less the entry (twice the distance less twice the word), the
+// lea and keeps the entry's index for the store, four hits a turn: some
+// thirteen.  With t = that less the entry (twice the distance less twice the word), the
 // extension test is the rotated t below the span, and the restart test
 // t >= 2 * window - 1 - 2 * word_length.  Inlined into the bucket's loop:
 // its registers are its own, and the call at every extension took time.
@@ -756,7 +755,7 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(
     const uint32_t* p = hits + from;
     const uint32_t* const end = hits + used;
     uint64_t index, at, entry, t, rotated;
-    // Two hits a turn while two are left, then the last one alone.  A ring
+    // Four hits a turn while four are left, then one by one.  A ring
     // of 2^16 entries takes the diagonal's low half as its index, and with
     // BMI2 the rotation is one instruction that leaves t as it is.
 #define VORN_RING_HIT(OFFSET, OUT, MASK, ROTATE)                        \
@@ -774,30 +773,39 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(
             "cmpl %[restart], %k[t]\n\t"                                \
             "cmovll %k[entry], %k[at]\n\t"                              \
             "movw %w[at], (%[ring], %[index], 2)\n\t"
-#define VORN_RING_RUN(MASK, ROTATE)                                                                \
-    __asm__("cmpq %[pair_end], %[p]\n\t"                                                      \
-            "jae 4f\n"                                                                        \
+#define VORN_RING_RUN(MASK, ROTATE)                                                       \
+    __asm__("cmpq %[quad_end], %[p]\n\t"                                                     \
+            "jae 4f\n"                                                                       \
             "1:\n\t"                                                                         \
-            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                                   \
-            VORN_RING_HIT("4", "2f", MASK, ROTATE)                                                   \
-            "addq $8, %[p]\n\t"                                                               \
-            "cmpq %[pair_end], %[p]\n\t"                                                      \
-            "jb 1b\n"                                                                         \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                           \
+            VORN_RING_HIT("4", "5f", MASK, ROTATE)                                           \
+            VORN_RING_HIT("8", "6f", MASK, ROTATE)                                           \
+            VORN_RING_HIT("12", "7f", MASK, ROTATE)                                          \
+            "addq $16, %[p]\n\t"                                                             \
+            "cmpq %[quad_end], %[p]\n\t"                                                     \
+            "jb 1b\n"                                                                        \
             "4:\n\t"                                                                         \
-            "cmpq %[end], %[p]\n\t"                                                           \
+            "cmpq %[end], %[p]\n\t"                                                          \
             "je 3f\n\t"                                                                      \
-            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                                   \
-            "addq $4, %[p]\n\t"                                                               \
-            "jmp 3f\n"                                                                        \
-            "2:\n\t"                                                                         \
-            "addq $4, %[p]\n"                                                                 \
-            "3:"                                                                              \
-            : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),        \
-              [t] "=&r"(t), [rotated] "=&r"(rotated)                                          \
-            : [end] "rm"(end), [pair_end] "rm"(pair_end), [ring] "r"(ring), [mask] "r"(mask), \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                           \
+            "addq $4, %[p]\n\t"                                                              \
+            "jmp 4b\n"                                                                       \
+            "5:\n\t"                                                                         \
+            "addq $4, %[p]\n\t"                                                              \
+            "jmp 3f\n"                                                                       \
+            "6:\n\t"                                                                         \
+            "addq $8, %[p]\n\t"                                                              \
+            "jmp 3f\n"                                                                       \
+            "7:\n\t"                                                                         \
+            "addq $12, %[p]\n"                                                               \
+            "3:"                                                                             \
+            : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),       \
+              [t] "=&r"(t), [rotated] "=&r"(rotated)                                         \
+            : [end] "rm"(end), [quad_end] "rm"(quad_end), [ring] "r"(ring), [mask] "r"(mask), \
               [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart) \
             : "cc", "memory")
-    const uint32_t* const pair_end = end - 1;
+    // The last hit from which four are left, or p when fewer are.
+    const uint32_t* const quad_end = used - from >= 4 ? end - 3 : p;
 #define VORN_RING_MASK "andl %[mask], %k[index]\n\t"
 #define VORN_RING_RORX "rorxl $1, %k[t], %k[rotated]\n\t"
 #define VORN_RING_ROR "movl %k[t], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
