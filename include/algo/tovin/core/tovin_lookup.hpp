@@ -363,6 +363,12 @@ struct RPSLookupTable {
     const int32_t*         overflow_hits;
     int32_t                overflow_count;
     uint32_t*              presence_bits;
+    /// Whether every hit was found inside the profiles when the table was
+    /// made, and the least and the greatest score of the rows: the copies
+    /// made later need not read them all again.
+    bool                   hits_inside;
+    int32_t                score_least;
+    int32_t                score_most;
     /// The hits again, cut into ranges of 2^kRPSRangeBits profile offsets:
     /// range r's hits of cell c are range_hits [range_starts[r * (cell_count
     /// + 1) + c] .. [... + c + 1]), when there are any: four words holding

@@ -773,6 +773,9 @@ static int s_LookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_o
     const bool checked = rps_info->lookup_size != 0;
     if (checked && !s_HitsInsideProfiles(lut, length))
         return -1;
+    lut->hits_inside = checked;
+    lut->score_least = lo;
+    lut->score_most = hi;
     lut->score_rows = static_cast<int32_t**>(malloc((length + 1) * sizeof(int32_t*)));
     if (!lut->score_rows)
         return -3;
@@ -807,16 +810,14 @@ void RPSLookupTableNarrowRows(RPSLookupTable* lut)
         return;
     const int64_t scores =
         (int64_t(lut->profile_starts[lut->profile_count]) + 1) * lut->alphabet_letters;
-    int32_t lo = 0, hi = 0;
-    TovinRPSWordBounds(lut->score_rows[0], scores, &lo, &hi);
-    s_NarrowRows(lut, scores, lo, hi);
+    s_NarrowRows(lut, scores, lut->score_least, lut->score_most);
 }
 
 void RPSLookupTableCutHits(RPSLookupTable* lut)
 {
     if (!lut || lut->rows_owner || !lut->score_rows || lut->range_hits)
         return;
-    s_CutHits(lut, lut->profile_starts[lut->profile_count], false);
+    s_CutHits(lut, lut->profile_starts[lut->profile_count], lut->hits_inside);
 }
 
 int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out)
@@ -1073,13 +1074,18 @@ static inline void s_PutHits(uint32_t* out, const uint16_t* from, int32_t n, int
     static_assert(kRPSRunPad == 8, "a block is one load of eight 16-bit hits");
     const __m128i add = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(shift)));
     const __m128i high = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(at)));
-    do {
+    // The first block always, the others while hits are left: most runs
+    // are one block.
+    const auto block = [&](int32_t first) __attribute__((always_inline)) {
         const __m128i low = _mm_add_epi16(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j)), add);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi16(low, high));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 4), _mm_unpackhi_epi16(low, high));
-        j += kRPSRunPad;
-    } while (j < n);
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + first)), add);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first), _mm_unpacklo_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first + 4),
+                         _mm_unpackhi_epi16(low, high));
+    };
+    block(0);
+    for (j = kRPSRunPad; __builtin_expect(j < n, 0); j += kRPSRunPad)
+        block(j);
 #else
     const uint32_t high = static_cast<uint32_t>(at) << 16;
     do {
@@ -1196,10 +1202,12 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 counts |= uint64_t(cut[i + l]) << 16 * l;
 #endif
             const uint16_t* from = cut + i + 4;
-            const auto put = [&](int32_t b) __attribute__((always_inline)) {
+            // A count of 15 stands for one in a word of its own; without
+            // one among the range's counts, their tests are left out.
+            const auto put = [&](int32_t b, auto any_long) __attribute__((always_inline)) {
                 int32_t n = static_cast<int32_t>(counts & 15);
                 counts >>= 4;
-                if (__builtin_expect(n == 15, 0))
+                if (any_long && __builtin_expect(n == 15, 0))
                     n = *from++;
                 uint32_t* out = next[b];
                 __builtin_prefetch(reinterpret_cast<const void*>(
@@ -1216,13 +1224,21 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
             // each bucket's slot is a fixed offset and its count fixed bits.
             // A short last range has no hits past its buckets: a database of
             // a few profiles is one short range.
-            if (bucket_count == kPerRange) {
+            const uint64_t nibbles = 0x1111111111111111u;
+            const bool any_long = (((counts & 7 * nibbles) + nibbles) & counts & 8 * nibbles) != 0;
+            const std::true_type with_long;
+            const std::false_type without_long;
+            if (bucket_count == kPerRange && !any_long) {
 #pragma GCC unroll 16
                 for (int32_t b = 0; b < kPerRange; ++b)
-                    put(b);
+                    put(b, without_long);
+            } else if (bucket_count == kPerRange) {
+#pragma GCC unroll 16
+                for (int32_t b = 0; b < kPerRange; ++b)
+                    put(b, with_long);
             } else {
                 for (int32_t b = 0; b < bucket_count; ++b)
-                    put(b);
+                    put(b, with_long);
             }
         }
     }
