@@ -1236,6 +1236,9 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
 #pragma GCC unroll 16
                 for (int32_t b = 0; b < kPerRange; ++b)
                     put(b, with_long);
+            } else if (!any_long) {
+                for (int32_t b = 0; b < bucket_count; ++b)
+                    put(b, without_long);
             } else {
                 for (int32_t b = 0; b < bucket_count; ++b)
                     put(b, with_long);
