@@ -336,7 +336,7 @@ int32_t s_NarrowRightWalk(const int16_t* rows, int32_t stride, const uint8_t* su
 
 // The hit at (q, s) pairs with an earlier hit whose word ends at s_left.
 template <class TScore>
-__attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int32_t s_length,
+static SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int32_t s_length,
                                    int32_t q, int32_t s, int32_t s_left, int32_t word_length,
                                    int32_t dropoff)
 {
@@ -666,7 +666,7 @@ static_assert(sizeof(DiagStruct) == sizeof(int32_t), "the rings' room holds entr
 // Extends the hit at (q, s) whose diagonal's entry is `entry`; returns the
 // entry's new value.
 template <class TScore>
-__attribute__((always_inline)) static inline int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t entry,
+static int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t entry,
                              int32_t dropoff, int32_t cutoff)
 {
     const int32_t w = r.word_length;
