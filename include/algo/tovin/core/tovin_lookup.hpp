@@ -98,10 +98,15 @@ int TovinRPSCompanionFilesCheck(const TovinRPSInfo* rps_info, int32_t alphabet);
 void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int32_t* most,
                         bool scalar_only = false);
 
-/// The `count` words, each in 16 bits, into `to`, by vector steps unless
-/// `scalar_only`, which gives the same one word at a time; every word must
-/// lie in the 16-bit range.
-void TovinRPSNarrowWords(const int32_t* words, int64_t count, int16_t* to, bool scalar_only);
+/// The `count` words less `less`, each in 16 bits, into `to`, by vector
+/// steps unless `scalar_only`, which gives the same one word at a time;
+/// every difference must lie in the 16-bit range.
+void TovinRPSNarrowWords(const int32_t* words, int64_t count, int16_t* to, bool scalar_only,
+                         int32_t less = 0);
+
+/// Whether the `count` words never fall from one to the next, by vector
+/// steps unless `scalar_only`, which gives the same one word at a time.
+bool TovinRPSAscending(const int32_t* words, int64_t count, bool scalar_only = false);
 
 /// Status of one position's row of `alphabet` words in the frequency-ratios
 /// file: 0 for a frequency distribution (words in units of 1e-9 summing to
@@ -358,6 +363,12 @@ struct RPSLookupTable {
     const int32_t*         overflow_hits;
     int32_t                overflow_count;
     uint32_t*              presence_bits;
+    /// Whether every hit was found inside the profiles when the table was
+    /// made, and the least and the greatest score of the rows: the copies
+    /// made later need not read them all again.
+    bool                   hits_inside;
+    int32_t                score_least;
+    int32_t                score_most;
     /// The hits again, cut into ranges of 2^kRPSRangeBits profile offsets:
     /// range r's hits of cell c are range_hits [range_starts[r * (cell_count
     /// + 1) + c] .. [... + c + 1]), when there are any: four words holding

@@ -184,31 +184,72 @@ void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int
 }
 
 #if defined(__SSE2__)
-// Eight words a step, packed with saturation, which keeps every word in the
-// 16-bit range as it is; returns how many it wrote.
-static int64_t s_NarrowSse2(const int32_t* words, int64_t count, int16_t* to)
+// Eight words a step, less `less`, packed with saturation, which keeps every
+// word in the 16-bit range as it is; returns how many it wrote.
+static inline int64_t s_NarrowSse2(const int32_t* words, int64_t count, int32_t less, int16_t* to)
 {
+    const __m128i minus = _mm_set1_epi32(less);
     int64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packs_epi32(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_packs_epi32(_mm_sub_epi32(a, minus), _mm_sub_epi32(b, minus)));
     }
     return i;
 }
 #endif
 
-void TovinRPSNarrowWords(const int32_t* words, int64_t count, int16_t* to, bool scalar_only)
+static inline void s_NarrowWords(const int32_t* words, int64_t count, int32_t less, int16_t* to,
+                                 bool scalar_only)
 {
     int64_t i = 0;
 #if defined(__SSE2__)
     if (!scalar_only)
-        i = s_NarrowSse2(words, count, to);
+        i = s_NarrowSse2(words, count, less, to);
 #else
     (void)scalar_only;
 #endif
     for (; i < count; ++i)
-        to[i] = static_cast<int16_t>(words[i]);
+        to[i] = static_cast<int16_t>(words[i] - less);
+}
+
+void TovinRPSNarrowWords(const int32_t* words, int64_t count, int16_t* to, bool scalar_only,
+                         int32_t less)
+{
+    s_NarrowWords(words, count, less, to, scalar_only);
+}
+
+#if defined(__SSE2__)
+// Four neighbours a step: any word above the next sets its lane; returns
+// how many words it compared with the next, 0 when it found one above.
+static inline int64_t s_AscendSse2(const int32_t* words, int64_t count, bool* up)
+{
+    __m128i above = _mm_setzero_si128();
+    int64_t i = 0;
+    for (; i + 5 <= count; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 1));
+        above = _mm_or_si128(above, _mm_cmpgt_epi32(a, b));
+    }
+    *up = _mm_movemask_epi8(above) == 0;
+    return i;
+}
+#endif
+
+bool TovinRPSAscending(const int32_t* words, int64_t count, bool scalar_only)
+{
+    int64_t i = 0;
+    bool up = true;
+#if defined(__SSE2__)
+    if (!scalar_only)
+        i = s_AscendSse2(words, count, &up);
+#else
+    (void)scalar_only;
+#endif
+    for (; up && i + 1 < count; ++i)
+        up = words[i] <= words[i + 1];
+    return up;
 }
 
 // Every hit names the last row of a word inside the profiles, and every
@@ -292,33 +333,10 @@ static int32_t s_CellOffsets(const RPSLookupTable* lut, int32_t c, int32_t* __re
     return n;
 }
 
-// The same, and *up set to whether they ascend, in one pass.
-static int32_t s_CellOffsets(const RPSLookupTable* lut, int32_t c, int32_t* __restrict to,
-                             bool* up)
+// The hits of a cell after its first, in the overflow area or inline.
+static inline const int32_t* s_MoreHits(const RPSLookupTable* lut, const RPSBackboneCell& cell)
 {
-    const RPSBackboneCell& cell = lut->cells[c];
-    const int32_t n = std::max(cell.num_used, 0);
-    const int32_t w1 = lut->word_size - 1;
-    const int32_t inline_count = n > 3 ? 1 : n;
-    int32_t prev = INT32_MIN;
-    bool rising = true;
-    for (int32_t i = 0; i < inline_count; ++i) {
-        to[i] = cell.entries[i] - w1;
-        rising &= to[i] >= prev;
-        prev = to[i];
-    }
-    if (n > 3) {
-        const int32_t* __restrict more = lut->overflow_hits + (cell.entries[1] >> 2);
-        for (int32_t i = 0; i < n - 1; ++i) {
-            const int32_t at = more[i] - w1;
-            to[i + 1] = at;
-            rising &= at >= prev;
-            prev = at;
-        }
-    }
-    to[n] = -1;
-    *up = rising;
-    return n;
+    return cell.num_used > 3 ? lut->overflow_hits + (cell.entries[1] >> 2) : cell.entries + 1;
 }
 
 // Calls f(bucket, first, count) for each bucket's run of the n offsets,
@@ -403,52 +421,67 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
     // Each bucket's run: a word of its count when 15 or more, then its
     // hits; each range of a cell with hits starts with the count words.
     // Most cells ascend, and each of their ranges and buckets is then one
-    // stretch of the offsets: a range's bucket counts come from one pass
-    // over its stretch, where a walk run by run spent its time on runs of
-    // a hit or two.  The offsets end at INT32_MAX, past every range.
+    // stretch of the hits: a range's bucket counts come from one pass over
+    // its stretch, read in the cell itself.
+    const int32_t w1 = lut->word_size - 1;
     int32_t sizes[kBuckets];
-    // The range of grouped[i] on, its end and its buckets' counts; false
-    // for a count past 16 bits.
-    const auto measure = [&](int32_t i, int32_t* range, int32_t* end) {
-        const int32_t r = grouped[i] >> kRPSRangeBits;
-        const int64_t limit = int64_t(r + 1) << kRPSRangeBits;
-        std::fill(sizes, sizes + kBuckets, 0);
-        int32_t j = i;
-        for (; grouped[j] < limit; ++j)
-            ++sizes[(grouped[j] >> kRPSBucketBits) & (kBuckets - 1)];
-        *range = r;
-        *end = j;
-        bool fits = true;
-        for (int32_t b = 0; b < kBuckets; ++b)
-            fits &= sizes[b] <= 0xFFFF;
-        return fits;
-    };
     int64_t total = 0;
     for (int32_t c = 0; c < cells; ++c) {
-        bool up = true;
-        int32_t n = s_CellOffsets(lut, c, grouped, &up);
+        const RPSBackboneCell& cell = lut->cells[c];
+        const int32_t* const more = s_MoreHits(lut, cell);
+        const int32_t count = std::max(cell.num_used, 0);
+        const bool up =
+            count < 2
+            || (more[0] >= cell.entries[0] && TovinRPSAscending(more, count - 1, false));
         ascending[c] = up;
-        if (up) {
-            grouped[n] = INT32_MAX;
-            for (int32_t i = 0, r = 0, end = 0; i < n; i = end) {
-                if (!measure(i, &r, &end)) {
-                    give_up();
-                    return;
-                }
-                SRangeCut cut{r, end, 0, false};
-                int32_t words = end - i + kCountWords;
-                for (int32_t b = 0; b < kBuckets; ++b) {
-                    cut.counts |= uint64_t(std::min(sizes[b], 15)) << 4 * b;
-                    cut.long_run |= sizes[b] >= 15;
-                    words += sizes[b] >= 15;
-                }
-                cuts[cut_count++] = cut;
-                starts[r * per_range + c + 1] += words;
-                total += words;
+        for (int32_t i = 0; up && i < count;) {
+            // The hit i begins a range's stretch; hits 1 .. are more[0 ..],
+            // none negative.
+            const uint32_t first = static_cast<uint32_t>(i == 0 ? cell.entries[0] : more[i - 1]);
+            const int32_t r = static_cast<int32_t>((first - w1) >> kRPSRangeBits);
+            const uint32_t lift = (static_cast<uint32_t>(r) << kRPSRangeBits) + w1;
+            const uint32_t limit = lift + (1u << kRPSRangeBits);
+            std::fill(sizes, sizes + kBuckets, 0);
+            ++sizes[(first - lift) >> kRPSBucketBits];
+            const int32_t* at = more + i;
+            const int32_t* const stop = more + (count - 1);
+            // Four a step while the fourth lies in the range, and so the
+            // three before it, as the hits ascend.
+            for (; stop - at >= 4 && static_cast<uint32_t>(at[3]) < limit; at += 4) {
+                ++sizes[(static_cast<uint32_t>(at[0]) - lift) >> kRPSBucketBits];
+                ++sizes[(static_cast<uint32_t>(at[1]) - lift) >> kRPSBucketBits];
+                ++sizes[(static_cast<uint32_t>(at[2]) - lift) >> kRPSBucketBits];
+                ++sizes[(static_cast<uint32_t>(at[3]) - lift) >> kRPSBucketBits];
             }
-            continue;
+            for (; at < stop; ++at) {
+                const uint32_t hit = static_cast<uint32_t>(*at);
+                if (hit >= limit)
+                    break;
+                ++sizes[(hit - lift) >> kRPSBucketBits];
+            }
+            const int32_t end = static_cast<int32_t>(at - more) + 1;
+            if (end - i > 0xFFFF
+                && std::any_of(sizes, sizes + kBuckets, [](int32_t k) { return k > 0xFFFF; })) {
+                give_up();
+                return;
+            }
+            SRangeCut cut{r, end, 0, false};
+            int32_t long_runs = 0;
+#pragma GCC unroll 16
+            for (int32_t b = 0; b < kBuckets; ++b) {
+                cut.counts |= uint64_t(std::min(sizes[b], 15)) << 4 * b;
+                long_runs += sizes[b] >= 15;
+            }
+            cut.long_run = long_runs > 0;
+            cuts[cut_count++] = cut;
+            const int32_t words = end - i + kCountWords + long_runs;
+            starts[r * per_range + c + 1] += words;
+            total += words;
+            i = end;
         }
-        n = group(c);
+        if (up)
+            continue;
+        const int32_t n = group(c);
         int32_t seen = -1;
         const bool fits = s_ForRuns(grouped, n, [&](int32_t bucket, int32_t, int32_t k) {
             const int32_t r = bucket / kBuckets;
@@ -486,9 +519,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             // The offsets straight from the cell, without a copy.
             const RPSBackboneCell& cell = lut->cells[c];
             const int32_t n = std::max(cell.num_used, 0);
-            const int32_t* more =
-                n > 3 ? lut->overflow_hits + (cell.entries[1] >> 2) : cell.entries + 1;
-            const int32_t w1 = lut->word_size - 1;
+            const int32_t* more = s_MoreHits(lut, cell);
             for (int32_t i = 0; i < n; i = cut->end, ++cut) {
                 const int32_t r = cut->range, end = cut->end;
                 const int32_t shift = r << kRPSRangeBits;
@@ -503,8 +534,10 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                     int32_t k = i;
                     if (k == 0)
                         *to++ = static_cast<uint16_t>(cell.entries[k++] - w1 - shift);
-                    for (; k < end; ++k)
-                        *to++ = static_cast<uint16_t>(more[k - 1] - w1 - shift);
+                    // The stretch's hits lie in the range: each fits 16 bits.
+                    s_NarrowWords(more + k - 1, end - k, w1 + shift,
+                                  reinterpret_cast<int16_t*>(to), false);
+                    to += end - k;
                 } else {
                     int32_t own[kBuckets] = {};
                     for (int32_t k = i; k < end; ++k)
@@ -792,6 +825,9 @@ static int s_LookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_o
     const bool checked = rps_info->lookup_size != 0;
     if (checked && !s_HitsInsideProfiles(lut, length))
         return -1;
+    lut->hits_inside = checked;
+    lut->score_least = lo;
+    lut->score_most = hi;
     lut->score_rows = static_cast<int32_t**>(malloc((length + 1) * sizeof(int32_t*)));
     if (!lut->score_rows)
         return -3;
@@ -826,16 +862,14 @@ void RPSLookupTableNarrowRows(RPSLookupTable* lut)
         return;
     const int64_t scores =
         (int64_t(lut->profile_starts[lut->profile_count]) + 1) * lut->alphabet_letters;
-    int32_t lo = 0, hi = 0;
-    TovinRPSWordBounds(lut->score_rows[0], scores, &lo, &hi);
-    s_NarrowRows(lut, scores, lo, hi);
+    s_NarrowRows(lut, scores, lut->score_least, lut->score_most);
 }
 
 void RPSLookupTableCutHits(RPSLookupTable* lut)
 {
     if (!lut || lut->rows_owner || !lut->score_rows || lut->range_hits)
         return;
-    s_CutHits(lut, lut->profile_starts[lut->profile_count], false);
+    s_CutHits(lut, lut->profile_starts[lut->profile_count], lut->hits_inside);
     if (!lut->range_hits || !lut->spares)
         return;
     std::lock_guard<std::mutex> hold(lut->spares->lock);
@@ -1098,13 +1132,18 @@ static inline void s_PutHits(uint32_t* out, const uint16_t* from, int32_t n, int
     static_assert(kRPSRunPad == 8, "a block is one load of eight 16-bit hits");
     const __m128i add = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(shift)));
     const __m128i high = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(at)));
-    do {
+    // The first block always, the others while hits are left: most runs
+    // are one block.
+    const auto block = [&](int32_t first) __attribute__((always_inline)) {
         const __m128i low = _mm_add_epi16(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j)), add);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi16(low, high));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 4), _mm_unpackhi_epi16(low, high));
-        j += kRPSRunPad;
-    } while (j < n);
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + first)), add);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first), _mm_unpacklo_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first + 4),
+                         _mm_unpackhi_epi16(low, high));
+    };
+    block(0);
+    for (j = kRPSRunPad; __builtin_expect(j < n, 0); j += kRPSRunPad)
+        block(j);
 #else
     const uint32_t high = static_cast<uint32_t>(at) << 16;
     do {
@@ -1221,10 +1260,12 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 counts |= uint64_t(cut[i + l]) << 16 * l;
 #endif
             const uint16_t* from = cut + i + 4;
-            const auto put = [&](int32_t b) __attribute__((always_inline)) {
+            // A count of 15 stands for one in a word of its own; without
+            // one among the range's counts, their tests are left out.
+            const auto put = [&](int32_t b, auto any_long) __attribute__((always_inline)) {
                 int32_t n = static_cast<int32_t>(counts & 15);
                 counts >>= 4;
-                if (__builtin_expect(n == 15, 0))
+                if (any_long && __builtin_expect(n == 15, 0))
                     n = *from++;
                 uint32_t* out = next[b];
                 __builtin_prefetch(reinterpret_cast<const void*>(
@@ -1241,13 +1282,24 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
             // each bucket's slot is a fixed offset and its count fixed bits.
             // A short last range has no hits past its buckets: a database of
             // a few profiles is one short range.
-            if (bucket_count == kPerRange) {
+            const uint64_t nibbles = 0x1111111111111111u;
+            const bool any_long = (((counts & 7 * nibbles) + nibbles) & counts & 8 * nibbles) != 0;
+            const std::true_type with_long;
+            const std::false_type without_long;
+            if (bucket_count == kPerRange && !any_long) {
 #pragma GCC unroll 16
                 for (int32_t b = 0; b < kPerRange; ++b)
-                    put(b);
+                    put(b, without_long);
+            } else if (bucket_count == kPerRange) {
+#pragma GCC unroll 16
+                for (int32_t b = 0; b < kPerRange; ++b)
+                    put(b, with_long);
+            } else if (!any_long) {
+                for (int32_t b = 0; b < bucket_count; ++b)
+                    put(b, without_long);
             } else {
                 for (int32_t b = 0; b < bucket_count; ++b)
-                    put(b);
+                    put(b, with_long);
             }
         }
     }

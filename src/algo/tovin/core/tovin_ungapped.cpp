@@ -57,6 +57,10 @@ struct SStridedPssmScore {
     const TScore*  rows;
     int32_t        stride;
     const uint8_t* subject;
+    /// Each subject position's letter plus the position times the stride,
+    /// or null: the walks then read a step's score in one load, from the
+    /// row of its diagonal, instead of moving a row pointer on each step.
+    const int32_t* columns = nullptr;
     int32_t operator()(int32_t q, int32_t s) const
     {
         return rows[static_cast<intptr_t>(q) * stride + subject[s]];
@@ -185,54 +189,66 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
 
 #if defined(__x86_64__)
 // One step of the batch's walks over 16-bit rows: the letter's score
-// added, the best and where it was kept without a jump, the walk left at
-// the drop-off.  `STOP` may leave it earlier; `AT` and `ROW` move on.
-#define VORN_NARROW_WALK(STOP, AT, ROW)                                        \
+// added, the best and the step that kept it moved without a jump, the walk
+// left at the drop-off.  The best is kept less the drop-off, `floor`: one
+// lea makes the score's, which both tests then read.  Step k's column lies
+// at `columns` + k, k counting to 0 by `K`, whose flags end the walk, and
+// its score at the diagonal's row `base` plus the column; `STOP` may leave
+// the walk earlier.
+#define VORN_NARROW_WALK(STOP, K)                                              \
     __asm__("1:\n\t"                                                           \
-            "movzbl (%[at]), %k[letter]\n\t"                                   \
-            "movswl (%[row], %[letter], 2), %k[value]\n\t"                     \
-            "addl %k[value], %[score]\n\t"                                     \
-            "cmpl %[best], %[score]\n\t"                                       \
-            "cmovgq %[at], %[best_at]\n\t"                                     \
-            "cmovgl %[score], %[best]\n\t"                                     \
+            "movslq (%[columns], %[k], 4), %[column]\n\t"                      \
+            "movswl (%[base], %[column], 2), %k[value]\n\t"                    \
+            "addl %k[value], %k[score]\n\t"                                    \
+            "leal (%[score], %[less]), %k[lowered]\n\t"                        \
+            "cmpl %k[floor], %k[lowered]\n\t"                                  \
+            "cmovgq %[k], %[best_k]\n\t"                                       \
+            "cmovgl %k[lowered], %k[floor]\n\t"                                \
             STOP                                                               \
-            "movl %[best], %k[drop]\n\t"                                       \
-            "subl %[score], %k[drop]\n\t"                                      \
-            "cmpl %[dropoff], %k[drop]\n\t"                                    \
-            "jge 2f\n\t"                                                       \
-            AT " $1, %[at]\n\t"                                                \
-            ROW " %[step], %[row]\n\t"                                         \
-            "cmpq %[end], %[at]\n\t"                                           \
-            "jne 1b\n"                                                         \
+            "cmpl %k[floor], %k[score]\n\t"                                    \
+            "jle 2f\n\t"                                                       \
+            K " $1, %[k]\n\t"                                                  \
+            "jnz 1b\n"                                                         \
             "2:"                                                               \
-            : [at] "+r"(at), [row] "+r"(row), [score] "+r"(score), [best] "+r"(best), \
-              [best_at] "+r"(best_at), [letter] "=&r"(letter), [value] "=&r"(value),  \
-              [drop] "=&r"(drop)                                               \
-            : [end] "rm"(end), [step] "rm"(step), [dropoff] "rm"(dropoff)      \
+            : [k] "+r"(k), [score] "+r"(score), [floor] "+r"(floor),            \
+              [best_k] "+r"(best_k), [column] "=&r"(column), [value] "=&r"(value), \
+              [lowered] "=&r"(lowered)                                         \
+            : [columns] "r"(columns), [base] "r"(base), [less] "r"(less)       \
             : "cc", "memory")
 #endif
 
+#if defined(__x86_64__)
+// The row of the diagonal through (q, s), as an integer: it may lie
+// outside the rows, and only the walk's own reads are made.
+static inline uintptr_t s_DiagonalRow(const SStridedPssmScore<int16_t, false>& score_of,
+                                      int32_t q, int32_t s)
+{
+    return reinterpret_cast<uintptr_t>(score_of.rows)
+           + static_cast<uintptr_t>(static_cast<intptr_t>(q - s) * score_of.stride
+                                    * static_cast<intptr_t>(sizeof(int16_t)));
+}
+#endif
+
 // The batch's left walk over 16-bit rows, in assembly on x86-64 for the
-// walks that keep their best without jumps: twelve instructions a step
-// where the compilers give fourteen, and the step that gains keeps its
-// subject pointer, from which the length follows.
+// walks that keep their best without jumps and have the subject's
+// columns: eleven instructions a step where the compilers give fourteen,
+// and the step that gains keeps its count, from which the length follows.
 __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScore<int16_t, false>& score_of, int32_t q,
                                 int32_t s, int32_t dropoff, int32_t start_score, int32_t* length)
 {
 #if defined(__x86_64__)
     const int32_t n = std::min(q, s) + 1;
-    if (dropoff > 0 && start_score >= 0 && n > 0) {
-        const uint8_t* const from = score_of.subject + s;
-        const uint8_t* at = from;
-        const uint8_t* best_at = from + 1;
-        const uint8_t* const end = from - n;
-        const int16_t* row = score_of.rows + static_cast<intptr_t>(q) * score_of.stride;
-        const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
-        int32_t score = start_score, best = start_score;
-        uint64_t letter, value, drop;
-        VORN_NARROW_WALK("", "subq", "subq");
-        *length = static_cast<int32_t>(from + 1 - best_at);
-        return best;
+    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns) {
+        // Step j reads position s - j: k = n - j.
+        const int32_t* const columns = score_of.columns + s - n;
+        const uintptr_t base = s_DiagonalRow(score_of, q, s);
+        int64_t k = n, best_k = int64_t(n) + 1;
+        const int64_t less = -int64_t(dropoff);
+        uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
+        uint64_t column, value, lowered;
+        VORN_NARROW_WALK("", "subq");
+        *length = static_cast<int32_t>(n + 1 - best_k);
+        return static_cast<int32_t>(floor) + dropoff;
     }
 #endif
     return s_PssmExtendLeft<SStridedPssmScore<int16_t, false>>(score_of, q, s, dropoff,
@@ -261,35 +277,43 @@ __attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_ref, 
 // The batch's right walk over 16-bit rows, in assembly as the left one.
 __attribute__((noinline)) static int32_t s_ExtendRight(const SStridedPssmScore<int16_t, false>& score_of,
                                                        int32_t q, int32_t s, int32_t n,
-                                                       int32_t dropoff, int32_t score,
+                                                       int32_t dropoff, int32_t start_score,
                                                        int32_t* length, int32_t* s_stop)
 {
 #if defined(__x86_64__)
-    if (dropoff > 0 && score >= 0 && n > 0) {
-        const uint8_t* const from = score_of.subject + s;
-        const uint8_t* at = from;
-        const uint8_t* best_at = from - 1;
-        const uint8_t* const end = from + n;
-        const int16_t* row = score_of.rows + static_cast<intptr_t>(q) * score_of.stride;
-        const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
-        int32_t best = score;
-        uint64_t letter, value, drop;
-        VORN_NARROW_WALK("testl %[score], %[score]\n\tjle 2f\n\t", "addq", "addq");
-        *length = static_cast<int32_t>(best_at + 1 - from);
-        *s_stop = s + static_cast<int32_t>(at - from);
-        return best;
+    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns) {
+        // Step j reads position s + j: k = j - n.
+        const int32_t* const columns = score_of.columns + s + n;
+        const uintptr_t base = s_DiagonalRow(score_of, q, s);
+        int64_t k = -int64_t(n), best_k = -int64_t(n) - 1;
+        const int64_t less = -int64_t(dropoff);
+        uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
+        uint64_t column, value, lowered;
+        VORN_NARROW_WALK("testl %k[score], %k[score]\n\tjle 2f\n\t", "addq");
+        *length = static_cast<int32_t>(n + 1 + best_k);
+        *s_stop = s + n + static_cast<int32_t>(k);
+        return static_cast<int32_t>(floor) + dropoff;
     }
 #endif
-    return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff, score,
-                                                             length, s_stop);
+    return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff,
+                                                             start_score, length, s_stop);
 }
 #undef VORN_NARROW_WALK
 
-int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* subject, int32_t q,
-                         int32_t s, int32_t dropoff, int32_t start_score, int32_t* length,
-                         bool plain)
+// Each position's letter plus the position times the stride, into `to`.
+static void s_SubjectColumns(const uint8_t* subject, int32_t length, int32_t stride, int32_t* to)
 {
-    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject};
+    for (int32_t x = 0, at = 0; x < length; ++x, at += stride)
+        to[x] = subject[x] + at;
+}
+
+int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* subject,
+                         int32_t subject_length, int32_t q, int32_t s, int32_t dropoff,
+                         int32_t start_score, int32_t* length, bool plain)
+{
+    std::vector<int32_t> columns(subject_length);
+    s_SubjectColumns(subject, subject_length, stride, columns.data());
+    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject, columns.data()};
     if (plain)
         return s_PssmExtendLeft<SStridedPssmScore<int16_t, false>>(score_of, q, s, dropoff,
                                                                     start_score, length);
@@ -297,10 +321,13 @@ int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* sub
 }
 
 int32_t s_NarrowRightWalk(const int16_t* rows, int32_t stride, const uint8_t* subject,
-                          int32_t q, int32_t s, int32_t n, int32_t dropoff, int32_t score,
-                          int32_t* length, int32_t* s_stop, bool plain)
+                          int32_t subject_length, int32_t q, int32_t s, int32_t n,
+                          int32_t dropoff, int32_t score, int32_t* length, int32_t* s_stop,
+                          bool plain)
 {
-    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject};
+    std::vector<int32_t> columns(subject_length);
+    s_SubjectColumns(subject, subject_length, stride, columns.data());
+    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject, columns.data()};
     if (plain)
         return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff,
                                                                  score, length, s_stop);
@@ -498,6 +525,18 @@ static void s_ClearRing(TEntry* ring, int32_t ring_size, int32_t b)
     memset(ring + ((b * kRPSBucketSize) & (ring_size - 1)), 0, kRPSBucketSize * sizeof(TEntry));
 }
 
+// Clears the entries of bucket 0's diagonals, 1 - length to
+// kRPSBucketSize - 1, in a ring of at least kRPSBucketSize + length
+// entries: each later bucket clears those it adds (s_ClearRing), and
+// every other entry is cleared before a hit reads it.
+template <class TEntry>
+static void s_ClearRingStart(TEntry* ring, int32_t ring_size, int32_t length)
+{
+    const int32_t behind = std::max(length - 1, 0);
+    memset(ring, 0, kRPSBucketSize * sizeof(TEntry));
+    memset(ring + ring_size - behind, 0, behind * sizeof(TEntry));
+}
+
 static int s_RPSContext(const TOVIN_SequenceBlk* subject,
                         const TovinInitialWordParameters* word_params)
 {
@@ -686,18 +725,25 @@ int32_t s_RingRunNarrowPlain(uint16_t* ring, int32_t mask, const uint32_t* hits,
     return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
 }
 
+#if defined(__x86_64__)
+// Read once at start, so that the loops read a plain flag.
+static const bool s_HasBmi2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") != 0;
+}();
+#endif
+
 // The loop above is bound by its instructions, about three a cycle here;
 // compilers give it some twenty a hit.  This one reads the hit's halves
 // with one load each, builds twice the position less twice the word in one
-// lea and keeps the entry's index for the store, two hits a turn: some
-// fourteen.  With
-// t = that less the entry (twice the distance less twice the word), the
+// lea and keeps the entry's index for the store, four hits a turn: some
+// thirteen.  With t = that less the entry (twice the distance less twice the word), the
 // extension test is the rotated t below the span, and the restart test
 // t >= 2 * window - 1 - 2 * word_length.  Inlined into the bucket's loop:
 // its registers are its own, and the call at every extension took time.
-static inline int32_t s_NarrowRingRun(uint16_t* ring, int32_t mask, const uint32_t* hits,
-                                      int32_t from, int32_t used, int32_t word_length,
-                                      int32_t window)
+__attribute__((always_inline)) static inline int32_t s_NarrowRingRun(
+    uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from, int32_t used,
+    int32_t word_length, int32_t window)
 {
 #if defined(__x86_64__)
     if (from >= used)
@@ -709,46 +755,74 @@ static inline int32_t s_NarrowRingRun(uint16_t* ring, int32_t mask, const uint32
     const uint32_t* p = hits + from;
     const uint32_t* const end = hits + used;
     uint64_t index, at, entry, t, rotated;
-    // Two hits a turn while two are left, then the last one alone.
-#define VORN_RING_HIT(OFFSET, OUT)                                      \
+    // Four hits a turn while four are left, then one by one.  A ring
+    // of 2^16 entries takes the diagonal's low half as its index, and with
+    // BMI2 the rotation is one instruction that leaves t as it is.
+#define VORN_RING_HIT(OFFSET, OUT, MASK, ROTATE)                        \
             "movzwl " OFFSET "(%[p]), %k[index]\n\t"                    \
             "movzwl " OFFSET "+2(%[p]), %k[at]\n\t"                     \
-            "andl %[mask], %k[index]\n\t"                               \
+            MASK                                                        \
             "leal (%[lift], %[at], 2), %k[at]\n\t"                      \
             "movzwl (%[ring], %[index], 2), %k[entry]\n\t"              \
             "movl %k[at], %k[t]\n\t"                                    \
             "subl %k[entry], %k[t]\n\t"                                 \
-            "movl %k[t], %k[rotated]\n\t"                               \
-            "rorl $1, %k[rotated]\n\t"                                  \
+            ROTATE                                                      \
             "cmpl %[span], %k[rotated]\n\t"                             \
             "jb " OUT "\n\t"                                            \
             "addl %[word2], %k[at]\n\t"                                 \
             "cmpl %[restart], %k[t]\n\t"                                \
             "cmovll %k[entry], %k[at]\n\t"                              \
             "movw %w[at], (%[ring], %[index], 2)\n\t"
-    const uint32_t* const pair_end = end - 1;
-    __asm__("cmpq %[pair_end], %[p]\n\t"
-            "jae 4f\n"
-            "1:\n\t"
-            VORN_RING_HIT("0", "3f")
-            VORN_RING_HIT("4", "2f")
-            "addq $8, %[p]\n\t"
-            "cmpq %[pair_end], %[p]\n\t"
-            "jb 1b\n"
-            "4:\n\t"
-            "cmpq %[end], %[p]\n\t"
-            "je 3f\n\t"
-            VORN_RING_HIT("0", "3f")
-            "addq $4, %[p]\n\t"
-            "jmp 3f\n"
-            "2:\n\t"
-            "addq $4, %[p]\n"
-            "3:"
-            : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),
-              [t] "=&r"(t), [rotated] "=&r"(rotated)
-            : [end] "rm"(end), [pair_end] "rm"(pair_end), [ring] "r"(ring), [mask] "r"(mask),
-              [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart)
-            : "cc", "memory");
+#define VORN_RING_RUN(MASK, ROTATE)                                                       \
+    __asm__("cmpq %[quad_end], %[p]\n\t"                                                     \
+            "jae 4f\n"                                                                       \
+            "1:\n\t"                                                                         \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                           \
+            VORN_RING_HIT("4", "5f", MASK, ROTATE)                                           \
+            VORN_RING_HIT("8", "6f", MASK, ROTATE)                                           \
+            VORN_RING_HIT("12", "7f", MASK, ROTATE)                                          \
+            "addq $16, %[p]\n\t"                                                             \
+            "cmpq %[quad_end], %[p]\n\t"                                                     \
+            "jb 1b\n"                                                                        \
+            "4:\n\t"                                                                         \
+            "cmpq %[end], %[p]\n\t"                                                          \
+            "je 3f\n\t"                                                                      \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                           \
+            "addq $4, %[p]\n\t"                                                              \
+            "jmp 4b\n"                                                                       \
+            "5:\n\t"                                                                         \
+            "addq $4, %[p]\n\t"                                                              \
+            "jmp 3f\n"                                                                       \
+            "6:\n\t"                                                                         \
+            "addq $8, %[p]\n\t"                                                              \
+            "jmp 3f\n"                                                                       \
+            "7:\n\t"                                                                         \
+            "addq $12, %[p]\n"                                                               \
+            "3:"                                                                             \
+            : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),       \
+              [t] "=&r"(t), [rotated] "=&r"(rotated)                                         \
+            : [end] "rm"(end), [quad_end] "rm"(quad_end), [ring] "r"(ring), [mask] "r"(mask), \
+              [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart) \
+            : "cc", "memory")
+    // The last hit from which four are left, or p when fewer are.
+    const uint32_t* const quad_end = used - from >= 4 ? end - 3 : p;
+#define VORN_RING_MASK "andl %[mask], %k[index]\n\t"
+#define VORN_RING_RORX "rorxl $1, %k[t], %k[rotated]\n\t"
+#define VORN_RING_ROR "movl %k[t], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
+    if (mask == 0xFFFF) {
+        if (s_HasBmi2)
+            VORN_RING_RUN("", VORN_RING_RORX);
+        else
+            VORN_RING_RUN("", VORN_RING_ROR);
+    } else if (s_HasBmi2) {
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_RORX);
+    } else {
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_ROR);
+    }
+#undef VORN_RING_MASK
+#undef VORN_RING_RORX
+#undef VORN_RING_ROR
+#undef VORN_RING_RUN
 #undef VORN_RING_HIT
     return static_cast<int32_t>(p - hits);
 #else
@@ -763,7 +837,7 @@ int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int3
 }
 
 // The finder's loop for each kind of entry.
-static inline int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+__attribute__((always_inline)) static inline int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
                                 int32_t used, int32_t word_length, int32_t window)
 {
     return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
@@ -893,16 +967,24 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         // Entries of 16 bits, where they hold the subject's positions, take
         // half the cache.
         const bool narrow = subject->length + ewp->diagonals->window_size < kNarrowRingReach;
+        // A ring of 16-bit entries spans every 16-bit diagonal, within the
+        // room of one of 32-bit entries: the hits' low halves index it as
+        // they are.
+        const int32_t size = narrow ? int32_t(kRPSRingSize) : ring_size;
         members[slot] =
-            SMember{ring_size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow, subject};
+            SMember{size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow, subject};
         scores[slot] = make_score(subject);
         rules.push_back(s_Rules(scores[slot], ewp, word_length, query->length, subject->length,
                                 init_hitlists[j]));
-        rules.back().mask = ring_size - 1;
-        const size_t ring_bytes = ring_size * (narrow ? sizeof(uint16_t) : sizeof(int32_t));
+        rules.back().mask = size - 1;
         rings[slot] = ring;
-        memset(ring, 0, ring_bytes);
-        ring += ring_bytes;
+        if (narrow) {
+            s_ClearRingStart(reinterpret_cast<uint16_t*>(ring), size, subject->length);
+            ring += size * sizeof(uint16_t);
+        } else {
+            s_ClearRingStart(reinterpret_cast<int32_t*>(ring), size, subject->length);
+            ring += size * sizeof(int32_t);
+        }
         // The offset moves on as after a search of this subject alone.
         Tovin_ExtendWordExit(ewp, subject->length);
     }
@@ -974,13 +1056,27 @@ int16_t TovinRPSBatchWordFinder(const TOVIN_SequenceBlk* const* subjects, int32_
         return 0;
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
     const int32_t stride = lut->alphabet_letters;
-    if (matrix == lut->score_rows && lut->narrow_rows)
+    if (matrix == lut->score_rows && lut->narrow_rows) {
+        // The subjects' columns, made once for all their walks.
+        int32_t starts[kRPSBatchSize + 1] = {0};
+        for (int32_t j = 0; j < count && j < kRPSBatchSize; ++j)
+            starts[j + 1] = starts[j] + std::max(subjects[j]->length, 0);
+        std::vector<int32_t> columns(starts[std::min<int32_t>(count, kRPSBatchSize)]);
+        for (int32_t j = 0; j < count && j < kRPSBatchSize; ++j)
+            s_SubjectColumns(subjects[j]->sequence, subjects[j]->length, stride,
+                             columns.data() + starts[j]);
         return s_RPSBatchFindWords(
             [&](const TOVIN_SequenceBlk* s) {
-                return SStridedPssmScore<int16_t, false>{lut->narrow_rows, stride, s->sequence};
+                const int32_t* own = nullptr;
+                for (int32_t j = 0; j < count && j < kRPSBatchSize; ++j)
+                    if (subjects[j] == s)
+                        own = columns.data() + starts[j];
+                return SStridedPssmScore<int16_t, false>{lut->narrow_rows, stride, s->sequence,
+                                                         own};
             },
             subjects, count, query, lookup_wrap, word_params, ewp, init_hitlists,
             ungapped_stats);
+    }
     if (matrix == lut->score_rows)
         return s_RPSBatchFindWords(
             [&](const TOVIN_SequenceBlk* s) {

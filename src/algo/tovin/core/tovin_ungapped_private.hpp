@@ -20,16 +20,18 @@ int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int3
 int32_t s_RingRunNarrowPlain(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
                              int32_t used, int32_t word_length, int32_t window);
 
-/// The batch's walks over 16-bit rows laid out at `stride`, from (q, s):
-/// left inclusive, right for at most n positions; the best score, its
-/// length and (right) the subject offset where the walk stopped.  In
-/// assembly on x86-64; `plain` takes the plain C++ walks instead.
-int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* subject, int32_t q,
-                         int32_t s, int32_t dropoff, int32_t start_score, int32_t* length,
-                         bool plain);
+/// The batch's walks over 16-bit rows laid out at `stride`, from (q, s) in
+/// a subject of `subject_length` letters: left inclusive, right for at most
+/// n positions; the best score, its length and (right) the subject offset
+/// where the walk stopped.  In assembly on x86-64; `plain` takes the plain
+/// C++ walks instead.
+int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* subject,
+                         int32_t subject_length, int32_t q, int32_t s, int32_t dropoff,
+                         int32_t start_score, int32_t* length, bool plain);
 int32_t s_NarrowRightWalk(const int16_t* rows, int32_t stride, const uint8_t* subject,
-                          int32_t q, int32_t s, int32_t n, int32_t dropoff, int32_t score,
-                          int32_t* length, int32_t* s_stop, bool plain);
+                          int32_t subject_length, int32_t q, int32_t s, int32_t n,
+                          int32_t dropoff, int32_t score, int32_t* length, int32_t* s_stop,
+                          bool plain);
 
 }  // namespace vorn
 

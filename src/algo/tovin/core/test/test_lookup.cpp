@@ -247,27 +247,50 @@ TEST(RpsLookup, WordBoundsStepwiseMatchTheScalarOnes)
 }
 
 // The vector narrowing gives the word-by-word one for every length around
-// its step and at both ends of the 16-bit range.
+// its step and at both ends of the 16-bit range, with or without a
+// difference taken first.
 TEST(RpsLookup, NarrowWordsStepwiseMatchTheScalarOnes)
 {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int32_t> any(INT16_MIN, INT16_MAX);
-    for (int64_t count : {0, 1, 7, 8, 9, 15, 16, 17, 1001}) {
-        std::vector<int32_t> words(count);
-        for (int32_t& w : words)
-            w = any(rng);
-        if (count > 2) {
-            words[0] = INT16_MIN;
-            words[count - 1] = INT16_MAX;
-            words[count / 2] = -1;
+    for (int32_t less : {0, 40002, -3})
+        for (int64_t count : {0, 1, 7, 8, 9, 15, 16, 17, 1001}) {
+            std::vector<int32_t> words(count);
+            for (int32_t& w : words)
+                w = any(rng) + less;
+            if (count > 2) {
+                words[0] = INT16_MIN + less;
+                words[count - 1] = INT16_MAX + less;
+                words[count / 2] = -1 + less;
+            }
+            std::vector<int16_t> vector(count + 1, 77), scalar(count + 1, 77);
+            TovinRPSNarrowWords(words.data(), count, vector.data(), false, less);
+            TovinRPSNarrowWords(words.data(), count, scalar.data(), true, less);
+            EXPECT_EQ(scalar, vector) << count;
+            EXPECT_EQ(77, vector[count]) << count;  // nothing past the words
+            for (int64_t i = 0; i < count; ++i)
+                ASSERT_EQ(words[i] - less, scalar[i]) << less << " " << count << " " << i;
         }
-        std::vector<int16_t> vector(count + 1, 77), scalar(count + 1, 77);
-        TovinRPSNarrowWords(words.data(), count, vector.data(), false);
-        TovinRPSNarrowWords(words.data(), count, scalar.data(), true);
-        EXPECT_EQ(scalar, vector) << count;
-        EXPECT_EQ(77, vector[count]) << count;  // nothing past the words
+}
+
+// The vector test of ascending words agrees with the word-by-word one for
+// every length around its step, with a fall at each place, a tie kept.
+TEST(RpsLookup, AscendingStepwiseMatchesTheScalarTest)
+{
+    for (int64_t count : {0, 1, 2, 4, 5, 6, 8, 9, 13, 64}) {
+        std::vector<int32_t> words(count);
         for (int64_t i = 0; i < count; ++i)
-            ASSERT_EQ(words[i], scalar[i]) << count << " " << i;
+            words[i] = static_cast<int32_t>(3 * i - 7);
+        if (count > 3)
+            words[2] = words[1];
+        EXPECT_TRUE(TovinRPSAscending(words.data(), count, false)) << count;
+        EXPECT_TRUE(TovinRPSAscending(words.data(), count, true)) << count;
+        for (int64_t at = 1; at < count; ++at) {
+            std::vector<int32_t> fall = words;
+            fall[at] = fall[at - 1] - 1;
+            EXPECT_FALSE(TovinRPSAscending(fall.data(), count, false)) << count << " " << at;
+            EXPECT_FALSE(TovinRPSAscending(fall.data(), count, true)) << count << " " << at;
+        }
     }
 }
 

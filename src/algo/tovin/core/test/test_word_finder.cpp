@@ -848,6 +848,7 @@ TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
         {3, 40, 4096, 12, 3},       // few diagonals: hits meet again and again
         {2, 16, 2048, 30, 1},       //
         {4, 64, 65536, 65536, 4},   // a whole ring, positions up to 2^15
+        {3, 40, 65536, 2500, 2},    // the defaults in a whole ring, as the batch's
         {3, 3, 4096, 20, 2},        // a window no wider than the word: no span
         {5, 2, 4096, 20, 2},        //
     };
@@ -931,10 +932,11 @@ TEST(RpsWordFinder, WalksMatchThePlainOnes)
             const int32_t q = k % 50 == 1 ? -1 : static_cast<int32_t>(rng() % kRows);
             const int32_t s = k % 50 == 2 ? -1 : static_cast<int32_t>(rng() % kLength);
             int32_t plain_length = -1, narrow_length = -2;
-            const int32_t plain = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), q, s,
-                                                   c.dropoff, c.start, &plain_length, true);
-            const int32_t narrow = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), q, s,
-                                                    c.dropoff, c.start, &narrow_length, false);
+            const int32_t plain = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), kLength,
+                                                   q, s, c.dropoff, c.start, &plain_length, true);
+            const int32_t narrow =
+                s_NarrowLeftWalk(rows.data(), kStride, subject.data(), kLength, q, s, c.dropoff,
+                                 c.start, &narrow_length, false);
             ASSERT_EQ(plain, narrow) << q << " " << s;
             ASSERT_EQ(plain_length, narrow_length) << q << " " << s;
             // The right walk starts inside both sequences.
@@ -943,11 +945,11 @@ TEST(RpsWordFinder, WalksMatchThePlainOnes)
             const int32_t n = k % 7 == 0 ? static_cast<int32_t>(rng() % (room + 1)) : room;
             int32_t plain_stop = -1, narrow_stop = -2;
             const int32_t right_plain =
-                s_NarrowRightWalk(rows.data(), kStride, subject.data(), qr, sr, n, c.dropoff,
-                                  c.start, &plain_length, &plain_stop, true);
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), kLength, qr, sr, n,
+                                  c.dropoff, c.start, &plain_length, &plain_stop, true);
             const int32_t right_narrow =
-                s_NarrowRightWalk(rows.data(), kStride, subject.data(), qr, sr, n, c.dropoff,
-                                  c.start, &narrow_length, &narrow_stop, false);
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), kLength, qr, sr, n,
+                                  c.dropoff, c.start, &narrow_length, &narrow_stop, false);
             ASSERT_EQ(right_plain, right_narrow) << qr << " " << sr << " " << n;
             ASSERT_EQ(plain_length, narrow_length) << qr << " " << sr << " " << n;
             ASSERT_EQ(plain_stop, narrow_stop) << qr << " " << sr << " " << n;
