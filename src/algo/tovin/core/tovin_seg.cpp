@@ -51,17 +51,15 @@ static void s_CheckParameters(SegParameters* p)
         p->max_trim = 0;
 }
 
-// Letter number 0..19 of a standard amino acid, -1 for an ambiguous residue.
-static int s_Letter(uint8_t code)
-{
-    if (code == 1)
-        return 0;
-    if (code >= 3 && code <= 20)
-        return code - 2;
-    if (code == 22)
-        return 19;
-    return -1;
-}
+// Letter number 0..19 of each standard amino acid code, -1 for an ambiguous residue.
+static const struct SLetters {
+    int8_t of[128];
+    SLetters()
+    {
+        for (int code = 0; code < 128; ++code)
+            of[code] = code == 1 ? 0 : (code >= 3 && code <= 20) ? code - 2 : code == 22 ? 19 : -1;
+    }
+} seg_letters;
 
 static double s_LnFact(int n)
 {
@@ -249,17 +247,18 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
     win.Fill(letters, 0, w);
     double sum = 0.0;
     int since = kResync;  // positions since the sum was exact; kResync: no sum
+    const double* t = nullptr;  // the terms of the sum's row
+    double scale = 0.0;         // sum to bits per letter, near enough
     for (int i = downset; i <= length - upset; ++i) {
         if (i > downset) {
             const int out = letters[i - downset - 1], in = letters[i - downset + w - 1];
             if (out >= 0 && in >= 0 && since < kResync) {
-                const double* t = terms.Row(win.bogus);
                 sum -= t[win.counts[out]];
                 sum += t[--win.counts[out]];
                 sum -= t[win.counts[in]];
                 sum += t[++win.counts[in]];
                 ++since;
-                const double h = terms.Bits(sum, win.bogus);
+                const double h = fabs(sum) * scale;
                 if (fabs(h - low) > kMargin && fabs(h - high) > kMargin) {
                     H[i] = h;
                     continue;
@@ -275,6 +274,8 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
         } else {
             sum = terms.Sum(win);
             since = 0;
+            t = terms.Row(win.bogus);
+            scale = 1.0 / (M_LN2 * (w - win.bogus));
             H[i] = terms.Bits(sum, win.bogus);
         }
     }
@@ -317,7 +318,7 @@ static int s_Seg(const uint8_t* sequence, int length, int offset, SegParameters*
     s_CheckParameters(params);
     std::vector<int> letters(length > 0 ? length : 0);
     for (int i = 0; i < length; ++i)
-        letters[i] = s_Letter(sequence[i] & 0x7F);
+        letters[i] = seg_letters.of[sequence[i] & 0x7F];
     std::vector<SSegment> segs;
     if (length > 0)
         s_SegSequence(letters.data(), length, 0, params, SEntropyTerms(params), segs);
