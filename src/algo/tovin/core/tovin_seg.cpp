@@ -51,17 +51,15 @@ static void s_CheckParameters(SegParameters* p)
         p->max_trim = 0;
 }
 
-// Letter number 0..19 of a standard amino acid, -1 for an ambiguous residue.
-static int s_Letter(uint8_t code)
-{
-    if (code == 1)
-        return 0;
-    if (code >= 3 && code <= 20)
-        return code - 2;
-    if (code == 22)
-        return 19;
-    return -1;
-}
+// Letter number 0..19 of each standard amino acid code, -1 for an ambiguous residue.
+static const struct SLetters {
+    int8_t of[128];
+    SLetters()
+    {
+        for (int code = 0; code < 128; ++code)
+            of[code] = code == 1 ? 0 : (code >= 3 && code <= 20) ? code - 2 : code == 22 ? 19 : -1;
+    }
+} seg_letters;
 
 static double s_LnFact(int n)
 {
@@ -72,17 +70,6 @@ static double s_LnFact(int n)
     double x = n;
     return (x + 0.5) * log(x) - x + 0.9189385332;
 }
-
-// ln(c / 10) for the counts of a window of exactly 10 counted letters.
-static const struct SLogWin10 {
-    double v[11];
-    SLogWin10()
-    {
-        for (int c = 0; c <= 10; ++c)
-            v[c] = log(static_cast<double>(c) / 10);
-    }
-    double operator[](int c) const { return v[c]; }
-} log_win10;
 
 // A window's letter counts and the number of ambiguous residues in it.
 struct SSegWindow {
@@ -103,68 +90,104 @@ struct SSegWindow {
         else
             counts[letter] += delta;
     }
-    /// `terms` holds c * log(c / n) for every count c of a window of n
-    /// letters without ambiguous ones: for such a window the same terms,
-    /// added in the same order, without a logarithm per letter and position.
-    double Entropy(const std::vector<double>& terms) const
+};
+
+// c * log(c / n) for every count c of a window with n = window - b counted
+// letters, one row per number b of ambiguous residues that still counts.
+struct SEntropyTerms {
+    int window;
+    int max_bogus;
+    std::vector<double> terms;  // row b holds window + 1 entries
+
+    explicit SEntropyTerms(const SegParameters* p)
+        : window(p->window), max_bogus(p->max_bogus),
+          terms(static_cast<size_t>(p->max_bogus + 1) * (p->window + 1), 0.0)
     {
-        int n = 0;
-        for (int c : counts)
-            n += c;
-        if (n == 0)
-            return 0.0;
-        double sum = 0.0;
-        if (static_cast<size_t>(n) + 1 == terms.size()) {
-            for (int c : counts)
-                if (c > 0)
-                    sum += terms[c];
-        } else if (n == 10) {
-            for (int c : counts)
-                if (c > 0)
-                    sum += c * log_win10[c];
-        } else {
-            for (int c : counts)
-                if (c > 0)
-                    sum += c * log(static_cast<double>(c) / n);
+        for (int b = 0; b <= max_bogus; ++b) {
+            const int n = window - b;
+            for (int c = 1; c <= n; ++c)
+                terms[b * (window + 1) + c] = c * log(static_cast<double>(c) / n);
         }
-        return fabs(sum / M_LN2) / n;
+    }
+    const double* Row(int bogus) const { return terms.data() + bogus * (window + 1); }
+    /// The terms of the window's counts added in letter order. A zero count
+    /// adds 0.0, which leaves the sum as it is, as skipping it would.
+    double Sum(const SSegWindow& w) const
+    {
+        const double* t = Row(w.bogus);
+        double sum = 0.0;
+        for (int c : w.counts)
+            sum += t[c];
+        return sum;
+    }
+    double Bits(double sum, int bogus) const { return fabs(sum / M_LN2) / (window - bogus); }
+    /// Entropy in bits per letter, or -1 when the window has too many
+    /// ambiguous residues.
+    double Entropy(const SSegWindow& w) const
+    {
+        if (w.bogus > max_bogus)
+            return -1.0;
+        if (w.bogus == window)
+            return 0.0;
+        return Bits(Sum(w), w.bogus);
+    }
+};
+
+// Letter counts of a trimming window with how often each count value comes,
+// kept as the window slides, so the log-probability walks the counts highest
+// first without sorting them.
+struct STrimWindow {
+    int counts[kSegAlphabet];
+    std::vector<int> times;  // times[v]: letters with count v
+    std::vector<double> ln_fact;
+    int most = 0;
+
+    explicit STrimWindow(int length) : times(length + 1), ln_fact(length + 1)
+    {
+        for (int n = 0; n <= length; ++n)
+            ln_fact[n] = s_LnFact(n);
+    }
+    void Fill(const int* letters, int start, int length)
+    {
+        std::fill(counts, counts + kSegAlphabet, 0);
+        std::fill(times.begin(), times.end(), 0);
+        times[0] = kSegAlphabet;
+        most = 0;
+        for (int i = start; i < start + length; ++i)
+            Add(letters[i]);
+    }
+    void Add(int letter)
+    {
+        if (letter < 0)
+            return;
+        const int c = counts[letter]++;
+        --times[c];
+        ++times[c + 1];
+        if (c + 1 > most)
+            most = c + 1;
+    }
+    void Remove(int letter)
+    {
+        if (letter < 0)
+            return;
+        const int c = counts[letter]--;
+        --times[c];
+        ++times[c - 1];
+        if (c == most && times[c] == 0)
+            most = c - 1;
     }
     double LogProbability(int length) const
     {
-        // The counts highest first, as the sort below gives them, from how
-        // often each value comes: the same terms in the same order.
-        enum { kFewest = 64 };
-        const int most = *std::max_element(counts, counts + kSegAlphabet);
-        if (most < kFewest && *std::min_element(counts, counts + kSegAlphabet) >= 0) {
-            int times[kFewest] = {0};
-            for (int c : counts)
-                ++times[c];
-            double ln_perm = s_LnFact(length);
-            double ln_ass = s_LnFact(kSegAlphabet);
-            for (int v = most; v >= 0; --v) {
-                if (!times[v])
-                    continue;
-                if (v > 0)
-                    for (int k = 0; k < times[v]; ++k)
-                        ln_perm -= s_LnFact(v);
-                ln_ass -= s_LnFact(times[v]);
-            }
-            return ln_ass + ln_perm - length * kLnAlphabet;
-        }
-        int sorted[kSegAlphabet];
-        std::copy(counts, counts + kSegAlphabet, sorted);
-        std::sort(sorted, sorted + kSegAlphabet, [](int a, int b) { return a > b; });
-        double ln_perm = s_LnFact(length);
-        for (int c : sorted)
-            if (c > 0)
-                ln_perm -= s_LnFact(c);
-        double ln_ass = s_LnFact(kSegAlphabet);
-        for (int i = 0; i < kSegAlphabet;) {
-            int j = i;
-            while (j < kSegAlphabet && sorted[j] == sorted[i])
-                ++j;
-            ln_ass -= s_LnFact(j - i);
-            i = j;
+        double ln_perm = ln_fact[length];
+        double ln_ass = ln_fact[kSegAlphabet];
+        for (int v = most; v >= 0; --v) {
+            const int k = times[v];
+            if (!k)
+                continue;
+            if (v > 0)
+                for (int i = 0; i < k; ++i)
+                    ln_perm -= ln_fact[v];
+            ln_ass -= ln_fact[k];
         }
         return ln_ass + ln_perm - length * kLnAlphabet;
     }
@@ -182,7 +205,7 @@ static void s_Trim(const int* letters, int* left, int* right, const SegParameter
     const int minlen = std::max(1, length - p->max_trim);
     double best = 1.0;
     int best_left = *left, best_right = *right;
-    SSegWindow w;
+    STrimWindow w(std::max<int>(length, kSegAlphabet));
     for (int len = length; len > minlen; --len) {
         w.Fill(letters, *left, len);
         for (int start = *left;; ++start) {
@@ -194,8 +217,8 @@ static void s_Trim(const int* letters, int* left, int* right, const SegParameter
             }
             if (start + len > *right)
                 break;
-            w.Add(letters[start], -1);
-            w.Add(letters[start + len], 1);
+            w.Remove(letters[start]);
+            w.Add(letters[start + len]);
         }
     }
     *left = best_left;
@@ -204,7 +227,7 @@ static void s_Trim(const int* letters, int* left, int* right, const SegParameter
 
 // Segments of letters[0, length), rightmost first, positions plus `offset`.
 static void s_SegSequence(const int* letters, int length, int offset, const SegParameters* p,
-                          std::vector<SSegment>& out)
+                          const SEntropyTerms& terms, std::vector<SSegment>& out)
 {
     const int w = p->window;
     const int downset = (w + 1) / 2 - 1;
@@ -212,17 +235,49 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
     if (length < w)
         return;
     std::vector<double> H(length, -1.0);
-    std::vector<double> terms(w + 1, 0.0);
-    for (int c = 1; c <= w; ++c)
-        terms[c] = c * log(static_cast<double>(c) / w);
+    // The entropies are only compared with the cutoffs. A running sum,
+    // updated by the two counts a slide changes, stands in for the
+    // letter-order sum where it lies too far from both cutoffs for its
+    // rounding to flip a comparison; elsewhere, whenever the ambiguous
+    // residues change and every kResync positions the sum is made exact.
+    enum { kResync = 64 };
+    const double kMargin = 1e-6;
+    const double low = p->low_cutoff, high = p->high_cutoff;
     SSegWindow win;
     win.Fill(letters, 0, w);
+    double sum = 0.0;
+    int since = kResync;  // positions since the sum was exact; kResync: no sum
+    const double* t = nullptr;  // the terms of the sum's row
+    double scale = 0.0;         // sum to bits per letter, near enough
     for (int i = downset; i <= length - upset; ++i) {
         if (i > downset) {
-            win.Add(letters[i - downset - 1], -1);
-            win.Add(letters[i - downset + w - 1], 1);
+            const int out = letters[i - downset - 1], in = letters[i - downset + w - 1];
+            if (out >= 0 && in >= 0 && since < kResync) {
+                sum -= t[win.counts[out]];
+                sum += t[--win.counts[out]];
+                sum -= t[win.counts[in]];
+                sum += t[++win.counts[in]];
+                ++since;
+                const double h = fabs(sum) * scale;
+                if (fabs(h - low) > kMargin && fabs(h - high) > kMargin) {
+                    H[i] = h;
+                    continue;
+                }
+            } else {
+                win.Add(out, -1);
+                win.Add(in, 1);
+            }
         }
-        H[i] = (win.bogus > p->max_bogus) ? -1.0 : win.Entropy(terms);
+        if (win.bogus > p->max_bogus || win.bogus == w) {
+            H[i] = terms.Entropy(win);
+            since = kResync;
+        } else {
+            sum = terms.Sum(win);
+            since = 0;
+            t = terms.Row(win.bogus);
+            scale = 1.0 / (M_LN2 * (w - win.bogus));
+            H[i] = terms.Bits(sum, win.bogus);
+        }
     }
     std::vector<SSegment> found;  // rightmost first
     int lowlim = downset;
@@ -242,7 +297,7 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
         if (i + upset <= left) {
             const int start = loi - downset;
             std::vector<SSegment> inner;
-            s_SegSequence(letters + start, left - start, offset + start, p, inner);
+            s_SegSequence(letters + start, left - start, offset + start, p, terms, inner);
             found.insert(found.begin(), inner.begin(), inner.end());
         }
         found.insert(found.begin(), SSegment{left + offset, right + offset});
@@ -263,10 +318,10 @@ static int s_Seg(const uint8_t* sequence, int length, int offset, SegParameters*
     s_CheckParameters(params);
     std::vector<int> letters(length > 0 ? length : 0);
     for (int i = 0; i < length; ++i)
-        letters[i] = s_Letter(sequence[i] & 0x7F);
+        letters[i] = seg_letters.of[sequence[i] & 0x7F];
     std::vector<SSegment> segs;
     if (length > 0)
-        s_SegSequence(letters.data(), length, 0, params, segs);
+        s_SegSequence(letters.data(), length, 0, params, SEntropyTerms(params), segs);
     if (params->merge_overlaps && !segs.empty()) {
         segs.front().end = std::min(segs.front().end, length - 1);
         std::vector<SSegment> merged;

@@ -2,10 +2,13 @@
 // derived parameters and the search setup on small queries.
 #include <algo/tovin/core/tovin_setup.hpp>
 #include <algo/tovin/core/tovin_gapalign.hpp>
+#include <algo/tovin/core/tovin_math.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -74,6 +77,190 @@ TEST(Seg, LowComplexityRuns)
     ASSERT_EQ(SeqBufferSeg(q.data(), 90, 1000, nullptr, &locs), 0);
     EXPECT_EQ(s_Ranges(locs), (TRanges{{1030, 1059}}));
     TovinSeqLocFree(locs);
+}
+
+// A plain SEG: every window's entropy and log-probability computed afresh,
+// the counts sorted, no running state. The filter must mask exactly what
+// this masks.
+namespace {
+struct SPlainSeg {
+    const SegParameters& p;
+    const std::vector<int>& letters;
+
+    static double LnFact(int n)
+    {
+        return n <= 1 ? 0.0 : std::lgamma(n + 1.0);
+    }
+    static double LnFactTable(int n)
+    {
+        if (n <= 0)
+            return 0.0;
+        if (n < kTovinLnFactorialSize)
+            return lnfact[n];
+        return LnFact(n);
+    }
+    void Counts(int start, int len, int* counts, int* bogus) const
+    {
+        std::fill(counts, counts + 20, 0);
+        *bogus = 0;
+        for (int i = start; i < start + len; ++i)
+            letters[i] < 0 ? ++*bogus : ++counts[letters[i]];
+    }
+    double Entropy(int start) const
+    {
+        int counts[20], bogus;
+        Counts(start, p.window, counts, &bogus);
+        if (bogus > p.max_bogus)
+            return -1.0;
+        const int n = p.window - bogus;
+        if (n == 0)
+            return 0.0;
+        double sum = 0.0;
+        for (int c : counts)
+            if (c > 0)
+                sum += c * log(static_cast<double>(c) / n);
+        return fabs(sum / M_LN2) / n;
+    }
+    double LogProbability(int start, int len) const
+    {
+        int counts[20], bogus;
+        Counts(start, len, counts, &bogus);
+        std::sort(counts, counts + 20, [](int a, int b) { return a > b; });
+        double ln_perm = LnFactTable(len);
+        for (int c : counts)
+            if (c > 0)
+                ln_perm -= LnFactTable(c);
+        double ln_ass = LnFactTable(20);
+        for (int i = 0; i < 20;) {
+            int j = i;
+            while (j < 20 && counts[j] == counts[i])
+                ++j;
+            ln_ass -= LnFactTable(j - i);
+            i = j;
+        }
+        return ln_ass + ln_perm - len * 2.995732273553991;
+    }
+    void Trim(int* left, int* right) const
+    {
+        const int length = *right - *left + 1;
+        const int minlen = std::max(1, length - p.max_trim);
+        double best = 1.0;
+        int bl = *left, br = *right;
+        for (int len = length; len > minlen; --len)
+            for (int start = *left; start + len - 1 <= *right; ++start) {
+                const double prob = LogProbability(start, len);
+                if (prob < best) {
+                    best = prob;
+                    bl = start;
+                    br = start + len - 1;
+                }
+            }
+        *left = bl;
+        *right = br;
+    }
+    // Segments of [from, from + length) in increasing order.
+    void Segments(int from, int length, TRanges& out) const
+    {
+        const int w = p.window, down = (w + 1) / 2 - 1, up = w - down;
+        if (length < w)
+            return;
+        std::vector<double> h(length, -1.0);
+        for (int i = down; i <= length - up; ++i)
+            h[i] = Entropy(from + i - down);
+        auto low = [&](int j, double cut) { return h[j] != -1.0 && h[j] <= cut; };
+        int lowlim = down;
+        for (int i = down; i <= length - up; ++i) {
+            if (!low(i, p.low_cutoff))
+                continue;
+            int lo = i, hi = i;
+            while (lo - 1 >= lowlim && low(lo - 1, p.high_cutoff))
+                --lo;
+            while (hi + 1 <= length - up && low(hi + 1, p.high_cutoff))
+                ++hi;
+            int left = from + lo - down, right = from + hi + up - 1;
+            Trim(&left, &right);
+            if (from + i + up <= left)
+                Segments(from + lo - down, left - (from + lo - down), out);
+            out.emplace_back(left, right);
+            i = std::min(hi, right - from + down);
+            lowlim = i + 1;
+        }
+    }
+};
+}  // namespace
+
+static TRanges s_PlainSeg(const std::vector<uint8_t>& seq, const SegParameters& p)
+{
+    std::vector<int> letters;
+    for (uint8_t code : seq)
+        letters.push_back(code == 1 ? 0 : (code >= 3 && code <= 20) ? code - 2 : code == 22 ? 19 : -1);
+    TRanges out;
+    SPlainSeg{p, letters}.Segments(0, (int)letters.size(), out);
+    if (p.merge_overlaps && !out.empty()) {
+        TRanges merged{out.front()};
+        for (size_t k = 1; k < out.size(); ++k) {
+            if (out[k].first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, out[k].second);
+            else
+                merged.push_back(out[k]);
+        }
+        out.swap(merged);
+    }
+    return out;
+}
+
+TEST(Seg, MasksWhatAPlainComputationMasks)
+{
+    std::mt19937 rng(20261229);
+    auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+    const std::string all = "ACDEFGHIKLMNPQRSTVWY";
+    struct SCase {
+        int window, max_bogus;
+        double low, high;
+        bool merge;
+    };
+    const SCase cases[] = {
+        {12, 2, 2.2, 2.5, false},  // the defaults
+        {12, 2, 2.2, 2.5, true},
+        {8, 0, 1.8, 2.1, false},   // no ambiguous residue tolerated
+        {25, 3, 3.0, 3.3, true},
+        {12, 12, 2.2, 2.5, false}, // windows made only of ambiguous residues count
+    };
+    int masked = 0;
+    for (const SCase& c : cases) {
+        for (int trial = 0; trial < 40; ++trial) {
+            // A random background with stretches over 1 to 4 letters (some of
+            // them long homopolymers) and scattered ambiguous residues.
+            std::string text;
+            const int pieces = 1 + pick(6);
+            for (int k = 0; k < pieces; ++k) {
+                const int len = 5 + pick(k % 3 == 2 ? 150 : 60);
+                std::string alphabet = all;
+                if (k % 2) {
+                    alphabet.clear();
+                    for (int a = 1 + pick(4); a > 0; --a)
+                        alphabet += all[pick(20)];
+                }
+                for (int i = 0; i < len; ++i)
+                    text += pick(40) ? alphabet[pick((int)alphabet.size())] : 'X';
+            }
+            std::vector<uint8_t> seq = s_Protein(text);
+            SegParameters* p = SegParametersNewAa();
+            p->window = c.window;
+            p->max_bogus = c.max_bogus;
+            p->low_cutoff = c.low;
+            p->high_cutoff = c.high;
+            p->merge_overlaps = c.merge;
+            TovinSeqLoc* locs = nullptr;
+            ASSERT_EQ(SeqBufferSeg(seq.data(), (int)seq.size(), 0, p, &locs), 0);
+            const TRanges got = s_Ranges(locs);
+            TovinSeqLocFree(locs);
+            EXPECT_EQ(got, s_PlainSeg(seq, *p)) << text << " window " << c.window;
+            masked += !got.empty();
+            SegParametersFree(p);
+        }
+    }
+    EXPECT_GT(masked, 50);  // the cases do reach the trimming and the nesting
 }
 
 static bool s_ReadMasked(const std::vector<uint8_t>& read, SReadQualityOptions* opt)
