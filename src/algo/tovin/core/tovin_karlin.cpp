@@ -172,6 +172,34 @@ static bool s_SolverUsable(const Tovin_ScoreFreq* sfp)
         && s_ValidRange(sfp->observed_min, sfp->observed_max);
 }
 
+// n steps of the solver's Horner scheme over c[0], c[stride], ...: the
+// polynomial in f and its derivative in g, each step the operations of the
+// plain loop in their order.
+static inline void s_HornerSteps(const double* c, int n, int stride, double x, double* f,
+                                 double* g)
+{
+    double fv = *f, gv = *g;
+    int k = 0;
+    if (stride == 1) {
+        for (; k + 4 <= n; k += 4) {
+            gv = gv * x + fv;
+            fv = fv * x + c[k];
+            gv = gv * x + fv;
+            fv = fv * x + c[k + 1];
+            gv = gv * x + fv;
+            fv = fv * x + c[k + 2];
+            gv = gv * x + fv;
+            fv = fv * x + c[k + 3];
+        }
+    }
+    for (; k < n; ++k) {
+        gv = gv * x + fv;
+        fv = fv * x + c[static_cast<ptrdiff_t>(k) * stride];
+    }
+    *f = fv;
+    *g = gv;
+}
+
 double Tovin_KarlinLambdaNR(const Tovin_ScoreFreq* sfp, double initial)
 {
     if (!sfp || !s_SolverUsable(sfp))
@@ -182,14 +210,18 @@ double Tovin_KarlinLambdaNR(const Tovin_ScoreFreq* sfp, double initial)
     double x = exp(-initial);
     if (!(x > 0.0 && x < 1.0))
         x = 0.5;
+    // 0 lies on the lattice (d divides low): the scores below it, the one
+    // at it and those above are walked apart, with no test in the loops.
+    const int num_below = -low / d, num_above = high / d;
+    const double at_zero = P[0] - 1.0;
     double a = 0.0, b = 1.0, fold = 4.0;
     bool newton = false;
     for (int k = 0; k < kLambdaIterMax; ++k) {
         double f = 0.0, g = 0.0;
-        for (int s = low; s <= high; s += d) {
-            g = g * x + f;
-            f = f * x + (s == 0 ? P[s] - 1.0 : P[s]);
-        }
+        s_HornerSteps(P + low, num_below, d, x, &f, &g);
+        g = g * x + f;
+        f = f * x + at_zero;
+        s_HornerSteps(P + d, num_above, d, x, &f, &g);
         if (f > 0.0)
             a = x;
         else if (f < 0.0)
