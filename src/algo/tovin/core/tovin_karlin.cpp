@@ -172,32 +172,60 @@ static bool s_SolverUsable(const Tovin_ScoreFreq* sfp)
         && s_ValidRange(sfp->observed_min, sfp->observed_max);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOVIN_HAS_AVX2 1
+static bool s_HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 // n steps of the solver's Horner scheme over c[0], c[stride], ...: the
 // polynomial in f and its derivative in g, each step the operations of the
 // plain loop in their order.
-static inline void s_HornerSteps(const double* c, int n, int stride, double x, double* f,
-                                 double* g)
+__attribute__((always_inline)) static inline void s_HornerBody(const double* c, int n,
+                                                               int stride, double x, double* f,
+                                                               double* g)
 {
     double fv = *f, gv = *g;
-    int k = 0;
     if (stride == 1) {
-        for (; k + 4 <= n; k += 4) {
+#pragma GCC unroll 8
+        for (int k = 0; k < n; ++k) {
             gv = gv * x + fv;
             fv = fv * x + c[k];
-            gv = gv * x + fv;
-            fv = fv * x + c[k + 1];
-            gv = gv * x + fv;
-            fv = fv * x + c[k + 2];
-            gv = gv * x + fv;
-            fv = fv * x + c[k + 3];
         }
-    }
-    for (; k < n; ++k) {
-        gv = gv * x + fv;
-        fv = fv * x + c[static_cast<ptrdiff_t>(k) * stride];
+    } else {
+        for (int k = 0; k < n; ++k) {
+            gv = gv * x + fv;
+            fv = fv * x + c[static_cast<ptrdiff_t>(k) * stride];
+        }
     }
     *f = fv;
     *g = gv;
+}
+
+#ifdef TOVIN_HAS_AVX2
+// The same steps in three-operand instructions, which need no copies of x
+// (no fused multiply-add: each operation rounds as above).
+__attribute__((target("avx2"))) static void s_HornerStepsAvx2(const double* c, int n,
+                                                              int stride, double x, double* f,
+                                                              double* g)
+{
+    s_HornerBody(c, n, stride, x, f, g);
+}
+#endif
+
+static void s_HornerSteps(const double* c, int n, int stride, double x, double* f, double* g)
+{
+#ifdef TOVIN_HAS_AVX2
+    if (s_HasAvx2())
+        return s_HornerStepsAvx2(c, n, stride, x, f, g);
+#endif
+    s_HornerBody(c, n, stride, x, f, g);
 }
 
 double Tovin_KarlinLambdaNR(const Tovin_ScoreFreq* sfp, double initial)
@@ -286,7 +314,6 @@ static inline void s_StorePair(double* to, TDoublePair v) { memcpy(to, &v, sizeo
 // sums past n get is not to be read.
 enum { kConvolveSlack = 8 };
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TOVIN_CONVOLVE_AVX2 1
 // Four doubles side by side.  Multiplications and additions stay apart (no
 // fused form is enabled), so each lane rounds as the scalar code does.
 typedef double TDoubleQuad __attribute__((vector_size(32)));
@@ -347,21 +374,13 @@ __attribute__((target("avx2"))) static void s_ConvolveAvx2(double* __restrict to
         s_ConvolveBlockAvx2<2>(to, i, from, at, p, num_base);
 }
 
-static bool s_ConvolveHasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 static void s_Convolve(double* __restrict to, int64_t n, const double* __restrict from,
                        const int* at, const double* p, int num_base)
 {
-#ifdef TOVIN_CONVOLVE_AVX2
-    if (s_ConvolveHasAvx2())
+#ifdef TOVIN_HAS_AVX2
+    if (s_HasAvx2())
         return s_ConvolveAvx2(to, n, from, at, p, num_base);
 #endif
     int64_t i = 0;
