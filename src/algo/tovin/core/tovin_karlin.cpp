@@ -174,7 +174,7 @@ static bool s_SolverUsable(const Tovin_ScoreFreq* sfp)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TOVIN_HAS_AVX2 1
-static bool s_HasAvx2()
+__attribute__((always_inline)) static inline bool s_HasAvx2()
 {
     static const bool has = [] {
         __builtin_cpu_init();
