@@ -172,6 +172,62 @@ static bool s_SolverUsable(const Tovin_ScoreFreq* sfp)
         && s_ValidRange(sfp->observed_min, sfp->observed_max);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOVIN_HAS_AVX2 1
+__attribute__((always_inline)) static inline bool s_HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+// n steps of the solver's Horner scheme over c[0], c[stride], ...: the
+// polynomial in f and its derivative in g, each step the operations of the
+// plain loop in their order.
+__attribute__((always_inline)) static inline void s_HornerBody(const double* c, int n,
+                                                               int stride, double x, double* f,
+                                                               double* g)
+{
+    double fv = *f, gv = *g;
+    if (stride == 1) {
+#pragma GCC unroll 8
+        for (int k = 0; k < n; ++k) {
+            gv = gv * x + fv;
+            fv = fv * x + c[k];
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            gv = gv * x + fv;
+            fv = fv * x + c[static_cast<ptrdiff_t>(k) * stride];
+        }
+    }
+    *f = fv;
+    *g = gv;
+}
+
+#ifdef TOVIN_HAS_AVX2
+// The same steps in three-operand instructions, which need no copies of x
+// (no fused multiply-add: each operation rounds as above).
+__attribute__((target("avx2"))) static void s_HornerStepsAvx2(const double* c, int n,
+                                                              int stride, double x, double* f,
+                                                              double* g)
+{
+    s_HornerBody(c, n, stride, x, f, g);
+}
+#endif
+
+static void s_HornerSteps(const double* c, int n, int stride, double x, double* f, double* g)
+{
+#ifdef TOVIN_HAS_AVX2
+    if (s_HasAvx2())
+        return s_HornerStepsAvx2(c, n, stride, x, f, g);
+#endif
+    s_HornerBody(c, n, stride, x, f, g);
+}
+
 double Tovin_KarlinLambdaNR(const Tovin_ScoreFreq* sfp, double initial)
 {
     if (!sfp || !s_SolverUsable(sfp))
@@ -182,14 +238,18 @@ double Tovin_KarlinLambdaNR(const Tovin_ScoreFreq* sfp, double initial)
     double x = exp(-initial);
     if (!(x > 0.0 && x < 1.0))
         x = 0.5;
+    // 0 lies on the lattice (d divides low): the scores below it, the one
+    // at it and those above are walked apart, with no test in the loops.
+    const int num_below = -low / d, num_above = high / d;
+    const double at_zero = P[0] - 1.0;
     double a = 0.0, b = 1.0, fold = 4.0;
     bool newton = false;
     for (int k = 0; k < kLambdaIterMax; ++k) {
         double f = 0.0, g = 0.0;
-        for (int s = low; s <= high; s += d) {
-            g = g * x + f;
-            f = f * x + (s == 0 ? P[s] - 1.0 : P[s]);
-        }
+        s_HornerSteps(P + low, num_below, d, x, &f, &g);
+        g = g * x + f;
+        f = f * x + at_zero;
+        s_HornerSteps(P + d, num_above, d, x, &f, &g);
         if (f > 0.0)
             a = x;
         else if (f < 0.0)
@@ -254,7 +314,6 @@ static inline void s_StorePair(double* to, TDoublePair v) { memcpy(to, &v, sizeo
 // sums past n get is not to be read.
 enum { kConvolveSlack = 8 };
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TOVIN_CONVOLVE_AVX2 1
 // Four doubles side by side.  Multiplications and additions stay apart (no
 // fused form is enabled), so each lane rounds as the scalar code does.
 typedef double TDoubleQuad __attribute__((vector_size(32)));
@@ -315,21 +374,13 @@ __attribute__((target("avx2"))) static void s_ConvolveAvx2(double* __restrict to
         s_ConvolveBlockAvx2<2>(to, i, from, at, p, num_base);
 }
 
-static bool s_ConvolveHasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 static void s_Convolve(double* __restrict to, int64_t n, const double* __restrict from,
                        const int* at, const double* p, int num_base)
 {
-#ifdef TOVIN_CONVOLVE_AVX2
-    if (s_ConvolveHasAvx2())
+#ifdef TOVIN_HAS_AVX2
+    if (s_HasAvx2())
         return s_ConvolveAvx2(to, n, from, at, p, num_base);
 #endif
     int64_t i = 0;

@@ -168,6 +168,93 @@ TEST(KarlinUngapped, CommonDivisorGivesTheSameKAsTheReducedScores)
     Tovin_ScoreFreqFree(sfp);
 }
 
+// The solver as one plain loop over the lattice, testing for 0 at each
+// score: the unrolled and split loops must give its lambda to the bit.
+static double s_PlainLambda(const Tovin_ScoreFreq* sfp, double initial, int d)
+{
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    const double* P = sfp->prob;
+    double x = exp(-initial);
+    if (!(x > 0.0 && x < 1.0))
+        x = 0.5;
+    double a = 0.0, b = 1.0, fold = 4.0;
+    bool newton = false;
+    for (int k = 0; k < 20; ++k) {
+        double f = 0.0, g = 0.0;
+        for (int s = low; s <= high; s += d) {
+            g = g * x + f;
+            f = f * x + (s == 0 ? P[s] - 1.0 : P[s]);
+        }
+        if (f > 0.0)
+            a = x;
+        else if (f < 0.0)
+            b = x;
+        else
+            break;
+        if (b - a < 2.0 * a * (1.0 - b) * 1e-5) {
+            x = (a + b) / 2.0;
+            break;
+        }
+        if ((newton && fabs(f) > 0.9 * fabs(fold)) || g >= 0.0) {
+            x = (a + b) / 2.0;
+            newton = false;
+        } else {
+            const double y = x - f / g;
+            if (y <= a || y >= b) {
+                x = (a + b) / 2.0;
+                newton = false;
+            } else {
+                newton = true;
+                x = y;
+                if (fabs(f / g) < 1e-5 * x * (1.0 - x))
+                    break;
+            }
+        }
+        fold = f;
+    }
+    return -log(x) / d;
+}
+
+TEST(KarlinUngapped, LambdaSolverIsThePlainLoopToTheBit)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    // Ranges on both sides of 0 that are and are not multiples of the
+    // unrolling, zeros inside and scores on a lattice of span 2 and 3.
+    struct { int low, high, d; double zeros; } shapes[] = {
+        {-1, 1, 1, 0.0},   {-2, 1, 1, 0.0},   {-1, 3, 1, 0.0},  {-4, 4, 1, 0.0},
+        {-5, 7, 1, 0.0},   {-11, 9, 1, 0.3},  {-37, 61, 1, 0.5}, {-128, 300, 1, 0.2},
+        {-6, 4, 2, 0.0},   {-12, 18, 3, 0.2}, {-40, 22, 2, 0.4},
+    };
+    for (const auto& sh : shapes)
+        for (int trial = 0; trial < 20; ++trial) {
+            std::map<int, double> p;
+            for (int s = sh.low; s <= sh.high; s += sh.d) {
+                const bool end = s == sh.low || s == sh.high || (sh.d > 1 && s == sh.low + sh.d);
+                if (end || u(rng) >= sh.zeros)
+                    p[s] = u(rng) * (s < 0 ? 4.0 : 1.0) + 1e-3;
+            }
+            double total = 0.0, mean = 0.0;
+            for (auto& kv : p)
+                total += kv.second;
+            for (auto& kv : p) {
+                kv.second /= total;
+                mean += kv.first * kv.second;
+            }
+            if (!(mean < 0.0))
+                continue;
+            Tovin_ScoreFreq* sfp = s_Dist(p);
+            for (double initial : {0.5, 0.05, 3.0, -1.0}) {
+                const double want = s_PlainLambda(sfp, initial, sh.d);
+                const double got = Tovin_KarlinLambdaNR(sfp, initial);
+                EXPECT_EQ(memcmp(&want, &got, sizeof want), 0)
+                    << sh.low << ".." << sh.high << " step " << sh.d << " trial " << trial
+                    << " from " << initial << ": " << want << " vs " << got;
+            }
+            Tovin_ScoreFreqFree(sfp);
+        }
+}
+
 static TovinScoreBlk* s_ProteinBlock(const char* name, int contexts = 1)
 {
     TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetProtein, contexts);
