@@ -527,19 +527,16 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
 
 /// The start ratios of a position-based search: the PSSM's frequencies
 /// over the standard probabilities, the matrix's own ratios where either is
-/// too small.
-/// With `logs`, also their logs (as std::log, 0 for a zero ratio) into
-/// info->start_log_ratios, which holds those of the frequencies already:
-/// the conversion to scores took the logs of the same quotients.  With
-/// `divided`, info->start_freq_ratios holds the quotients of the
-/// frequencies already, as the conversion divided them.
+/// too small.  info->start_freq_ratios holds the quotients of the
+/// frequencies already, as the conversion to scores divided them, and
+/// info->start_log_ratios their logs; where the matrix's ratios are taken,
+/// so are their logs (as std::log, 0 for a zero ratio) from `std_logs`.
 void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
                        const TOVIN_SequenceBlk* query, int32_t query_length,
                        const _PSIMatrixFrequencyRatios* std_ratios, const double* std_probs,
-                       const double* std_logs = nullptr, bool divided = false)
+                       const double* std_logs)
 {
     double** freqs = sbp->pssm->frequency_ratios;
-    double own[kTovinCompoAlphsize] = {};
     const double none[kTovinCompoAlphsize] = {};
     // The columns whose quotients may be taken; the rest of the test is the
     // row's residue and the frequency.  Selected without a jump: the
@@ -550,25 +547,15 @@ void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
     for (int32_t i = 0; i < query_length; ++i) {
         const uint8_t r = query->sequence[i];
         const double* row = freqs && freqs[i] ? freqs[i] : none;
-        const double* quotients = divided ? info->start_freq_ratios[i] : own;
-        if (freqs && freqs[i] && !divided)
-            _PSIDivideEach(own, row, std_probs, kTovinCompoAlphsize);
         const bool residue = std_probs[r] > kMinProb;
         const double* matrix = std_ratios->ratios[r];
+        const double* matrix_logs = std_logs + r * kTovinCompoAlphsize;
         double* out = info->start_freq_ratios[i];
-        if (std_logs) {
-            const double* matrix_logs = std_logs + r * kTovinCompoAlphsize;
-            double* logs = info->start_log_ratios[i];
-            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-                const bool take = residue & usable[j] & (row[j] > kMinProb);
-                logs[j] = take ? logs[j] : matrix_logs[j];
-                out[j] = take ? quotients[j] : matrix[j];
-            }
-        } else {
-            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-                const bool take = residue & usable[j] & (row[j] > kMinProb);
-                out[j] = take ? quotients[j] : matrix[j];
-            }
+        double* logs = info->start_log_ratios[i];
+        for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+            const bool take = residue & usable[j] & (row[j] > kMinProb);
+            logs[j] = take ? logs[j] : matrix_logs[j];
+            out[j] = take ? out[j] : matrix[j];
         }
     }
 }
@@ -593,8 +580,7 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
         if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs,
                                         info->start_log_ratios, info->start_freq_ratios) == 0
             && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor, with_k) == 0) {
-            s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs, std_logs,
-                              true);
+            s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs, std_logs);
             for (int32_t i = 0; i < query_length; ++i)
                 memcpy(info->start_matrix[i], data->score_rows[i],
                        kTovinCompoAlphsize * sizeof(int32_t));
@@ -997,8 +983,7 @@ int s_StartMatrixLambda(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp, double
 }
 
 void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
-                    const Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
-                    const TOVIN_SequenceBlk* query)
+                    const Tovin_MatrixInfo* info, const TovinScoreBlk* sbp)
 {
     if (!cache)
         return;
@@ -1014,19 +999,14 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     } catch (const std::bad_alloc&) {
         return;  // the next list of the profile makes it again
     }
-    // The ratios as the pairs that find the entry made them, each dividing
-    // the frequencies itself, rather than the conversion's quotients that
-    // this pair took.
-    std::vector<double*> rows(size_t(before.rows) + 1, nullptr);
-    for (int32_t i = 0; i < before.rows; ++i)
-        rows[i] = &e->start_freq_ratios[size_t(i) * kTovinCompoAlphsize];
-    Tovin_MatrixInfo ratios{};
-    ratios.start_freq_ratios = rows.data();
-    s_StartFreqRatios(&ratios, sbp, query, before.rows, cache->std_ratios, cache->std_probs);
+    // The conversion's quotients are the divisions a pair finding the entry
+    // would make of the same frequencies: the info's ratios serve as they are.
     for (int32_t i = 0; i < before.rows; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
         memcpy(&e->start_matrix[at], info->start_matrix[i], kTovinCompoAlphsize * sizeof(int32_t));
         memcpy(&e->start_log_ratios[at], info->start_log_ratios[i],
+               kTovinCompoAlphsize * sizeof(double));
+        memcpy(&e->start_freq_ratios[at], info->start_freq_ratios[i],
                kTovinCompoAlphsize * sizeof(double));
     }
     e->ungapped_lambda = info->ungapped_lambda;
@@ -1547,7 +1527,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                     status = -1;
                     break;
                 }
-                s_StartToCache(cache, key, before, info, w->sbp, query);
+                s_StartToCache(cache, key, before, info, w->sbp);
             }
         } else {
             _PSIMatrixFrequencyRatios* std_ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);
