@@ -991,23 +991,24 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     std::shared_ptr<SStartEntry> e;
     try {
         e = std::make_shared<SStartEntry>();
+        // Room only: each row is copied in once, not zeroed first.
         const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
-        e->start_matrix.resize(cells);
-        e->start_log_ratios.resize(cells);
-        e->start_freq_ratios.resize(cells);
+        e->start_matrix.reserve(cells);
+        e->start_log_ratios.reserve(cells);
+        e->start_freq_ratios.reserve(cells);
         e->before = before;
     } catch (const std::bad_alloc&) {
         return;  // the next list of the profile makes it again
     }
     // The conversion's quotients are the divisions a pair finding the entry
     // would make of the same frequencies: the info's ratios serve as they are.
+    const auto append = [](auto& to, const auto* row) {
+        to.insert(to.end(), row, row + kTovinCompoAlphsize);
+    };
     for (int32_t i = 0; i < before.rows; ++i) {
-        const size_t at = size_t(i) * kTovinCompoAlphsize;
-        memcpy(&e->start_matrix[at], info->start_matrix[i], kTovinCompoAlphsize * sizeof(int32_t));
-        memcpy(&e->start_log_ratios[at], info->start_log_ratios[i],
-               kTovinCompoAlphsize * sizeof(double));
-        memcpy(&e->start_freq_ratios[at], info->start_freq_ratios[i],
-               kTovinCompoAlphsize * sizeof(double));
+        append(e->start_matrix, info->start_matrix[i]);
+        append(e->start_log_ratios, info->start_log_ratios[i]);
+        append(e->start_freq_ratios, info->start_freq_ratios[i]);
     }
     e->ungapped_lambda = info->ungapped_lambda;
     e->start_low = info->start_low;
