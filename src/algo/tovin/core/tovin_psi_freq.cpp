@@ -330,17 +330,14 @@ int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query
     _PSIMatrixFrequencyRatios* ratios = nullptr;
     int status = PSI_SUCCESS;
     const int n = static_cast<int>(data->num_rows);
-    // A column's quotients and logs are taken a row of them at a time, the
-    // divisions two at once; each is the scalar loop's double.
-    std::vector<double> quotient, logs_of_column, over_lambda, lambdas;
+    // A column's quotients are taken a row of them at a time, the divisions
+    // two at once; each is the scalar loop's double.
+    std::vector<double> quotient;
     // Per letter: a probability large enough to divide by, and whether the
     // letter is one (X or stop) that may take the matrix's score instead.
     std::vector<uint8_t> usable, special;
     try {
         quotient.resize(n);
-        logs_of_column.assign(n, 0.0);
-        over_lambda.resize(n);
-        lambdas.assign(n, lambda);
         usable.resize(n);
         special.resize(n);
     } catch (const std::bad_alloc&) {
@@ -364,18 +361,14 @@ int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query
         for (int j = 0; j < n; ++j) {
             const bool observed = usable[j] && quotient[j] != 0.0;
             all_zero = all_zero && !observed;
-            const bool from_matrix = special[j] && special_from_matrix;
-            logs_of_column[j] = !from_matrix && observed ? log(quotient[j]) : 0.0;
-        }
-        _PSIDivideEach(over_lambda.data(), logs_of_column.data(), lambdas.data(), n);
-        for (int j = 0; j < n; ++j) {
             if (special[j] && special_from_matrix) {
                 scaled_row[j] = matrix_row[j] * kPSIScaleFactor;
                 score_row[j] = matrix_row[j];
-            } else if (usable[j] && quotient[j] != 0.0) {
+            } else if (observed) {
+                const double l = log(quotient[j]);
                 if (log_row)
-                    log_row[j] = logs_of_column[j];
-                scaled_row[j] = s_ScaledScore(over_lambda[j] * kPSIScaleFactor);
+                    log_row[j] = l;
+                scaled_row[j] = s_ScaledScore(l / lambda * kPSIScaleFactor);
             } else {
                 scaled_row[j] = kScoreMin;
             }
