@@ -671,11 +671,15 @@ struct SStartEntry {
     // The start lambda's bins of an info of bins_rows rows, or none.
     std::vector<uint16_t> start_bins;
     int32_t              bins_rows = 0;
+    // The bins' cells in bin order, or none.
+    std::vector<uint8_t> start_bin_letters;
+    std::vector<int32_t> start_bin_ends;
 
     size_t Bytes() const
     {
         return sizeof(SStartEntry) + before.matrix_name.size()
-               + start_bins.size() * sizeof(uint16_t)
+               + start_bins.size() * sizeof(uint16_t) + start_bin_letters.size()
+               + start_bin_ends.size() * sizeof(int32_t)
                + start_matrix.size() * sizeof(int32_t)
                + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
     }
@@ -863,6 +867,9 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     info->start_range_kept = 1;
     info->start_bins =
         !e.start_bins.empty() && e.bins_rows == info->rows ? e.start_bins.data() : nullptr;
+    const bool ordered = info->start_bins && !e.start_bin_letters.empty();
+    info->start_bin_letters = ordered ? e.start_bin_letters.data() : nullptr;
+    info->start_bin_ends = ordered ? e.start_bin_ends.data() : nullptr;
     return true;
 }
 
@@ -932,6 +939,8 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
     info->matrix_name = nullptr;
     info->deferred_rows = nullptr;
     info->start_bins = nullptr;
+    info->start_bin_letters = nullptr;
+    info->start_bin_ends = nullptr;
     info->rows = rows;
     info->ungapped_lambda = 0.0;
     info->start_low = info->start_high = 0;
@@ -1020,6 +1029,17 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
             e->start_bins.clear();
     } catch (const std::bad_alloc&) {
         e->start_bins.clear();  // the slower histogram serves
+    }
+    try {
+        if (!e->start_bins.empty()) {
+            e->start_bin_letters.resize(e->start_bins.size());
+            e->start_bin_ends.resize(size_t(info->start_high - info->start_low) + 2);
+            Tovin_MakeStartBinOrder(info, e->start_bins.data(), e->start_bin_letters.data(),
+                                    e->start_bin_ends.data());
+        }
+    } catch (const std::bad_alloc&) {
+        e->start_bin_letters.clear();  // the bins serve
+        e->start_bin_ends.clear();
     }
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
