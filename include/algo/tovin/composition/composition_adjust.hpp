@@ -82,6 +82,11 @@ struct Tovin_MatrixInfo {
     /// position-based start_matrix, which the start lambda then reads
     /// instead; valid while start_matrix and its kept range are unchanged.
     const uint16_t* start_bins;
+    /// Null, or what Tovin_MakeStartBinOrder made of start_bins, which the
+    /// start lambda then reads instead: each bin's sum is then made in a
+    /// register, the same additions in the same order.
+    const uint8_t* start_bin_letters;
+    const int32_t* start_bin_ends;
 };
 
 /// The caller's lambda of a score distribution; probs[0] is the probability
@@ -113,6 +118,14 @@ void Tovin_MatrixInfoKeepScoreRange(Tovin_MatrixInfo* matrix_info);
 /// place in the range (start_high - start_low + 1 below it): `bins` holds
 /// rows * kTovinCompoTrueAlphsize.  False when the range is too wide.
 bool Tovin_MakeStartBins(const Tovin_MatrixInfo* matrix_info, uint16_t* bins);
+
+/// The cells of `bins` (Tovin_MakeStartBins's) gathered bin by bin, each
+/// bin's in the order of the cells: `letters` (rows *
+/// kTovinCompoTrueAlphsize) holds each cell's residue as its place among the
+/// standard ones, and `ends` (start_high - start_low + 2) where each bin's
+/// run of them ends.
+void Tovin_MakeStartBinOrder(const Tovin_MatrixInfo* matrix_info, const uint16_t* bins,
+                             uint8_t* letters, int32_t* ends);
 
 /// The ungapped lambda of the start matrix's scores, with the query's
 /// letters drawn by `query_prob` (or, position-based, every row alike) and

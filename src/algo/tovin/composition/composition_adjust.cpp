@@ -362,6 +362,25 @@ bool Tovin_MakeStartBins(const Tovin_MatrixInfo* info, uint16_t* bins)
     return true;
 }
 
+void Tovin_MakeStartBinOrder(const Tovin_MatrixInfo* info, const uint16_t* bins,
+                             uint8_t* letters, int32_t* ends)
+{
+    const int n_bins = info->start_high - info->start_low + 2;
+    const size_t cells = size_t(info->rows) * kTovinCompoTrueAlphsize;
+    std::fill(ends, ends + n_bins, 0);
+    for (size_t c = 0; c < cells; ++c)
+        ++ends[bins[c]];
+    int32_t at = 0;
+    for (int b = 0; b < n_bins; ++b) {
+        const int32_t n = ends[b];
+        ends[b] = at;  // the run's start, moved on to its end below
+        at += n;
+    }
+    for (size_t c = 0; c < cells; c += kTovinCompoTrueAlphsize)
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+            letters[ends[bins[c + k]]++] = static_cast<uint8_t>(k);
+}
+
 int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
                             const double* query_prob, const double* subject_prob,
                             FTovinCalcLambda calc_lambda, double lambda0)
@@ -381,11 +400,36 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
         return -1;
     }
     double* probs = storage.data();
-    if (info->position_based && info->start_bins && info->start_range_kept) {
-        // The same additions in the same order, from the bins.
-        double share[kTovinCompoTrueAlphsize];
+    // Position-based, every row alike: each residue's share, divided once
+    // rather than for every row (the same doubles, added in the same order).
+    double share[kTovinCompoTrueAlphsize] = {};
+    if (info->position_based)
         for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
             share[k] = subject_prob[kTrueCodes[k]] / rows;
+    if (info->position_based && info->start_bins && info->start_bin_letters
+        && info->start_bin_ends && info->start_range_kept) {
+        // Each bin's shares in the order of the cells, as below, summed in a
+        // register rather than through memory.
+        const uint8_t* letters = info->start_bin_letters;
+        const int32_t* ends = info->start_bin_ends;
+        int32_t from = 0;
+        for (int b = 0; b < hi - lo + 2; ++b) {
+            const int32_t to = ends[b];
+            double sum = probs[b];
+            int32_t c = from;
+            for (; c + 4 <= to; c += 4) {
+                sum += share[letters[c]];
+                sum += share[letters[c + 1]];
+                sum += share[letters[c + 2]];
+                sum += share[letters[c + 3]];
+            }
+            for (; c < to; ++c)
+                sum += share[letters[c]];
+            probs[b] = sum;
+            from = to;
+        }
+    } else if (info->position_based && info->start_bins && info->start_range_kept) {
+        // The same additions in the same order, from the bins.
         const uint16_t* bins = info->start_bins;
         for (int i = 0; i < rows; ++i, bins += kTovinCompoTrueAlphsize) {
 #pragma GCC unroll 20
@@ -393,11 +437,6 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
                 probs[bins[k]] += share[k];
         }
     } else if (info->position_based) {
-        // Every row alike: each residue's share, divided once rather than
-        // for every row (the same doubles, added in the same order).
-        double share[kTovinCompoTrueAlphsize];
-        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
-            share[k] = subject_prob[kTrueCodes[k]] / rows;
         for (int i = 0; i < rows; ++i) {
             const int32_t* r = start[i];
             // Unrolled, the codes are constants: this runs for every pair.

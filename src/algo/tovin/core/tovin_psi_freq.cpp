@@ -330,42 +330,47 @@ int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query
     _PSIMatrixFrequencyRatios* ratios = nullptr;
     int status = PSI_SUCCESS;
     const int n = static_cast<int>(data->num_rows);
-    // A column's quotients and logs are taken a row of them at a time, the
-    // divisions two at once; each is the scalar loop's double.
-    std::vector<double> quotient, logs_of_column, over_lambda, lambdas;
+    // A column's quotients are taken a row of them at a time, the divisions
+    // two at once; each is the scalar loop's double.
+    std::vector<double> quotient;
+    // Per letter: a probability large enough to divide by, and whether the
+    // letter is one (X or stop) that may take the matrix's score instead.
+    std::vector<uint8_t> usable, special;
     try {
         quotient.resize(n);
-        logs_of_column.assign(n, 0.0);
-        over_lambda.resize(n);
-        lambdas.assign(n, lambda);
+        usable.resize(n);
+        special.resize(n);
     } catch (const std::bad_alloc&) {
         return PSIERR_OUTOFMEM;
     }
+    for (int j = 0; j < n; ++j) {
+        usable[j] = std_probs[j] > kPosEpsilon;
+        special[j] = j == kPSIResidueX || j == kPSIStop;
+    }
     for (uint32_t c = 0; c < data->num_columns; ++c) {
         const uint8_t q = query[c];
+        const int* matrix_row = matrix[q];
+        const bool special_from_matrix = matrix_row[kPSIResidueX] != kScoreMin;
+        int* scaled_row = data->scaled_rows[c];
+        int* score_row = data->score_rows[c];
+        double* log_row = logs ? logs[c] : nullptr;
         _PSIDivideEach(quotient.data(), data->target_freqs[c], std_probs, n);
         if (quotients)
             memcpy(quotients[c], quotient.data(), n * sizeof(double));
         bool all_zero = true;
         for (int j = 0; j < n; ++j) {
-            const bool observed = std_probs[j] > kPosEpsilon && quotient[j] != 0.0;
+            const bool observed = usable[j] && quotient[j] != 0.0;
             all_zero = all_zero && !observed;
-            const bool from_matrix =
-                (j == kPSIResidueX || j == kPSIStop) && matrix[q][kPSIResidueX] != kScoreMin;
-            logs_of_column[j] = !from_matrix && observed ? log(quotient[j]) : 0.0;
-        }
-        _PSIDivideEach(over_lambda.data(), logs_of_column.data(), lambdas.data(), n);
-        for (int j = 0; j < n; ++j) {
-            int& scaled = data->scaled_rows[c][j];
-            if ((j == kPSIResidueX || j == kPSIStop) && matrix[q][kPSIResidueX] != kScoreMin) {
-                scaled = matrix[q][j] * kPSIScaleFactor;
-                data->score_rows[c][j] = matrix[q][j];
-            } else if (std_probs[j] > kPosEpsilon && quotient[j] != 0.0) {
-                if (logs)
-                    logs[c][j] = logs_of_column[j];
-                scaled = s_ScaledScore(over_lambda[j] * kPSIScaleFactor);
+            if (special[j] && special_from_matrix) {
+                scaled_row[j] = matrix_row[j] * kPSIScaleFactor;
+                score_row[j] = matrix_row[j];
+            } else if (observed) {
+                const double l = log(quotient[j]);
+                if (log_row)
+                    log_row[j] = l;
+                scaled_row[j] = s_ScaledScore(l / lambda * kPSIScaleFactor);
             } else {
-                scaled = kScoreMin;
+                scaled_row[j] = kScoreMin;
             }
         }
         if (!all_zero)

@@ -431,28 +431,39 @@ public:
         if (!passes.m_Any || passes.m_Positions <= 0
             || int64_t(passes.m_High) - passes.m_Low > kMaxDistinctRange)
             return;
-        std::vector<double> weight(size_t(passes.m_High - passes.m_Low) + 1, 0.0);
+        // The weights gathered by score, then moved down in place to the
+        // present scores alone.
+        const size_t range = size_t(passes.m_High - passes.m_Low) + 1;
+        m_Weights.assign(range, 0.0);
+        double* weight = m_Weights.data();
         for (size_t k = 0; k < passes.m_Cells; ++k)
             if (passes.m_Scores[k] != kScoreMin)
                 weight[size_t(passes.m_Scores[k] - passes.m_Low)] += passes.m_Share[k % 20];
+        size_t present = 0;
+        for (size_t i = 0; i < range; ++i)
+            present += weight[i] != 0.0;
         // Every entry written and the count moved on only past a present
-        // score: a test per score mispredicts.
-        m_Values.resize(weight.size());
-        m_Weights.resize(weight.size());
+        // score: a test per score mispredicts.  One entry to spare for the
+        // write past the last.
+        m_Values.resize(present + 1);
         size_t n = 0;
-        for (size_t i = 0; i < weight.size(); ++i) {
+        for (size_t i = 0; i < range; ++i) {
             const double w = weight[i];
-            const double s = double(passes.m_Low + int(i));
-            m_Values[n] = s;
-            m_Weights[n] = w;
+            m_Values[n] = double(passes.m_Low + int(i));
+            weight[n] = w;
             n += w != 0.0;
+        }
+        m_Values.resize(n);
+        m_Weights.resize(n);
+        // A score of no weight adds a zero to sums that are never -0: the
+        // sums over the present scores alone, in the same order, are the same.
+        for (size_t k = 0; k < n; ++k) {
+            const double w = m_Weights[k], s = m_Values[k];
             m_Moment += w * s;
             m_Size += w * std::fabs(s);
             m_Positive += s > 0.0 ? w : 0.0;
             m_Negative += s < 0.0 ? w : 0.0;
         }
-        m_Values.resize(n);
-        m_Weights.resize(n);
         m_Bins.resize(n);
     }
 

@@ -527,19 +527,16 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
 
 /// The start ratios of a position-based search: the PSSM's frequencies
 /// over the standard probabilities, the matrix's own ratios where either is
-/// too small.
-/// With `logs`, also their logs (as std::log, 0 for a zero ratio) into
-/// info->start_log_ratios, which holds those of the frequencies already:
-/// the conversion to scores took the logs of the same quotients.  With
-/// `divided`, info->start_freq_ratios holds the quotients of the
-/// frequencies already, as the conversion divided them.
+/// too small.  info->start_freq_ratios holds the quotients of the
+/// frequencies already, as the conversion to scores divided them, and
+/// info->start_log_ratios their logs; where the matrix's ratios are taken,
+/// so are their logs (as std::log, 0 for a zero ratio) from `std_logs`.
 void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
                        const TOVIN_SequenceBlk* query, int32_t query_length,
                        const _PSIMatrixFrequencyRatios* std_ratios, const double* std_probs,
-                       const double* std_logs = nullptr, bool divided = false)
+                       const double* std_logs)
 {
     double** freqs = sbp->pssm->frequency_ratios;
-    double own[kTovinCompoAlphsize] = {};
     const double none[kTovinCompoAlphsize] = {};
     // The columns whose quotients may be taken; the rest of the test is the
     // row's residue and the frequency.  Selected without a jump: the
@@ -550,25 +547,15 @@ void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
     for (int32_t i = 0; i < query_length; ++i) {
         const uint8_t r = query->sequence[i];
         const double* row = freqs && freqs[i] ? freqs[i] : none;
-        const double* quotients = divided ? info->start_freq_ratios[i] : own;
-        if (freqs && freqs[i] && !divided)
-            _PSIDivideEach(own, row, std_probs, kTovinCompoAlphsize);
         const bool residue = std_probs[r] > kMinProb;
         const double* matrix = std_ratios->ratios[r];
+        const double* matrix_logs = std_logs + r * kTovinCompoAlphsize;
         double* out = info->start_freq_ratios[i];
-        if (std_logs) {
-            const double* matrix_logs = std_logs + r * kTovinCompoAlphsize;
-            double* logs = info->start_log_ratios[i];
-            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-                const bool take = residue & usable[j] & (row[j] > kMinProb);
-                logs[j] = take ? logs[j] : matrix_logs[j];
-                out[j] = take ? quotients[j] : matrix[j];
-            }
-        } else {
-            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-                const bool take = residue & usable[j] & (row[j] > kMinProb);
-                out[j] = take ? quotients[j] : matrix[j];
-            }
+        double* logs = info->start_log_ratios[i];
+        for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+            const bool take = residue & usable[j] & (row[j] > kMinProb);
+            logs[j] = take ? logs[j] : matrix_logs[j];
+            out[j] = take ? out[j] : matrix[j];
         }
     }
 }
@@ -593,8 +580,7 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
         if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs,
                                         info->start_log_ratios, info->start_freq_ratios) == 0
             && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor, with_k) == 0) {
-            s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs, std_logs,
-                              true);
+            s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs, std_logs);
             for (int32_t i = 0; i < query_length; ++i)
                 memcpy(info->start_matrix[i], data->score_rows[i],
                        kTovinCompoAlphsize * sizeof(int32_t));
@@ -685,11 +671,15 @@ struct SStartEntry {
     // The start lambda's bins of an info of bins_rows rows, or none.
     std::vector<uint16_t> start_bins;
     int32_t              bins_rows = 0;
+    // The bins' cells in bin order, or none.
+    std::vector<uint8_t> start_bin_letters;
+    std::vector<int32_t> start_bin_ends;
 
     size_t Bytes() const
     {
         return sizeof(SStartEntry) + before.matrix_name.size()
-               + start_bins.size() * sizeof(uint16_t)
+               + start_bins.size() * sizeof(uint16_t) + start_bin_letters.size()
+               + start_bin_ends.size() * sizeof(int32_t)
                + start_matrix.size() * sizeof(int32_t)
                + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
     }
@@ -877,6 +867,9 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     info->start_range_kept = 1;
     info->start_bins =
         !e.start_bins.empty() && e.bins_rows == info->rows ? e.start_bins.data() : nullptr;
+    const bool ordered = info->start_bins && !e.start_bin_letters.empty();
+    info->start_bin_letters = ordered ? e.start_bin_letters.data() : nullptr;
+    info->start_bin_ends = ordered ? e.start_bin_ends.data() : nullptr;
     return true;
 }
 
@@ -946,6 +939,8 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
     info->matrix_name = nullptr;
     info->deferred_rows = nullptr;
     info->start_bins = nullptr;
+    info->start_bin_letters = nullptr;
+    info->start_bin_ends = nullptr;
     info->rows = rows;
     info->ungapped_lambda = 0.0;
     info->start_low = info->start_high = 0;
@@ -997,8 +992,7 @@ int s_StartMatrixLambda(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp, double
 }
 
 void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
-                    const Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
-                    const TOVIN_SequenceBlk* query)
+                    const Tovin_MatrixInfo* info, const TovinScoreBlk* sbp)
 {
     if (!cache)
         return;
@@ -1006,28 +1000,24 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     std::shared_ptr<SStartEntry> e;
     try {
         e = std::make_shared<SStartEntry>();
+        // Room only: each row is copied in once, not zeroed first.
         const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
-        e->start_matrix.resize(cells);
-        e->start_log_ratios.resize(cells);
-        e->start_freq_ratios.resize(cells);
+        e->start_matrix.reserve(cells);
+        e->start_log_ratios.reserve(cells);
+        e->start_freq_ratios.reserve(cells);
         e->before = before;
     } catch (const std::bad_alloc&) {
         return;  // the next list of the profile makes it again
     }
-    // The ratios as the pairs that find the entry made them, each dividing
-    // the frequencies itself, rather than the conversion's quotients that
-    // this pair took.
-    std::vector<double*> rows(size_t(before.rows) + 1, nullptr);
-    for (int32_t i = 0; i < before.rows; ++i)
-        rows[i] = &e->start_freq_ratios[size_t(i) * kTovinCompoAlphsize];
-    Tovin_MatrixInfo ratios{};
-    ratios.start_freq_ratios = rows.data();
-    s_StartFreqRatios(&ratios, sbp, query, before.rows, cache->std_ratios, cache->std_probs);
+    // The conversion's quotients are the divisions a pair finding the entry
+    // would make of the same frequencies: the info's ratios serve as they are.
+    const auto append = [](auto& to, const auto* row) {
+        to.insert(to.end(), row, row + kTovinCompoAlphsize);
+    };
     for (int32_t i = 0; i < before.rows; ++i) {
-        const size_t at = size_t(i) * kTovinCompoAlphsize;
-        memcpy(&e->start_matrix[at], info->start_matrix[i], kTovinCompoAlphsize * sizeof(int32_t));
-        memcpy(&e->start_log_ratios[at], info->start_log_ratios[i],
-               kTovinCompoAlphsize * sizeof(double));
+        append(e->start_matrix, info->start_matrix[i]);
+        append(e->start_log_ratios, info->start_log_ratios[i]);
+        append(e->start_freq_ratios, info->start_freq_ratios[i]);
     }
     e->ungapped_lambda = info->ungapped_lambda;
     e->start_low = info->start_low;
@@ -1039,6 +1029,17 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
             e->start_bins.clear();
     } catch (const std::bad_alloc&) {
         e->start_bins.clear();  // the slower histogram serves
+    }
+    try {
+        if (!e->start_bins.empty()) {
+            e->start_bin_letters.resize(e->start_bins.size());
+            e->start_bin_ends.resize(size_t(info->start_high - info->start_low) + 2);
+            Tovin_MakeStartBinOrder(info, e->start_bins.data(), e->start_bin_letters.data(),
+                                    e->start_bin_ends.data());
+        }
+    } catch (const std::bad_alloc&) {
+        e->start_bin_letters.clear();  // the bins serve
+        e->start_bin_ends.clear();
     }
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
@@ -1547,7 +1548,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                     status = -1;
                     break;
                 }
-                s_StartToCache(cache, key, before, info, w->sbp, query);
+                s_StartToCache(cache, key, before, info, w->sbp);
             }
         } else {
             _PSIMatrixFrequencyRatios* std_ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);

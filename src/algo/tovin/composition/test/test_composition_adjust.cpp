@@ -565,42 +565,56 @@ double KeepDistribution(double* probs, int lo, int hi, double)
 }
 
 // The start lambda reads the same distribution, bit for bit, from the bins
-// as from the matrix, scores below the kept range (the missing score)
-// included; a range too wide for the bins makes none.
+// and from the bins' cells in bin order as from the matrix, scores below the
+// kept range (the missing score) included, over a wide range (a cell or two
+// a bin) and a narrow one (many a bin, whose order tells in the sums); a
+// range too wide for the bins makes none.
 TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
 {
     const int rows = 50;
-    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
-    ASSERT_NE(info, nullptr);
-    std::mt19937 rng(9);
-    std::uniform_int_distribution<int> score(-700, 900);
-    for (int i = 0; i < rows; ++i)
-        for (int b = 0; b < 28; ++b)
-            info->start_matrix[i][b] = (i + b) % 11 == 3 ? -32768 : score(rng);
-    Tovin_MatrixInfoKeepScoreRange(info);
-    std::vector<uint16_t> bins(rows * 20);
-    ASSERT_TRUE(Tovin_MakeStartBins(info, bins.data()));
-    std::vector<double> subject(28, 0.0);
-    for (int k = 0; k < 20; ++k)
-        subject[kCodes20[k]] = (2 * k + 1) / 400.0;
-    double lambda = 0;
-    ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(), KeepDistribution,
-                                      0.3),
-              0);
-    const std::vector<double> plain = g_distribution;
-    info->start_bins = bins.data();
-    ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(), KeepDistribution,
-                                      0.3),
-              0);
-    ASSERT_EQ(g_distribution.size(), plain.size());
-    for (size_t v = 0; v < plain.size(); ++v)
-        ASSERT_EQ(g_distribution[v], plain[v]) << v;
-
-    info->start_bins = nullptr;
-    info->start_matrix[0][1] = info->start_low + 70000;
-    Tovin_MatrixInfoKeepScoreRange(info);
-    EXPECT_FALSE(Tovin_MakeStartBins(info, bins.data()));
-    Tovin_MatrixInfoFree(&info);
+    for (const auto& range : {std::make_pair(-700, 900), std::make_pair(-3, 4)}) {
+        SCOPED_TRACE(range.first);
+        Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
+        ASSERT_NE(info, nullptr);
+        std::mt19937 rng(9);
+        std::uniform_int_distribution<int> score(range.first, range.second);
+        for (int i = 0; i < rows; ++i)
+            for (int b = 0; b < 28; ++b)
+                info->start_matrix[i][b] = (i + b) % 11 == 3 ? -32768 : score(rng);
+        Tovin_MatrixInfoKeepScoreRange(info);
+        std::vector<uint16_t> bins(rows * 20);
+        ASSERT_TRUE(Tovin_MakeStartBins(info, bins.data()));
+        std::vector<uint8_t> letters(rows * 20);
+        std::vector<int32_t> ends(info->start_high - info->start_low + 2);
+        Tovin_MakeStartBinOrder(info, bins.data(), letters.data(), ends.data());
+        std::vector<double> subject(28, 0.0);
+        for (int k = 0; k < 20; ++k)
+            subject[kCodes20[k]] = (2 * k + 1) / 400.0;
+        double lambda = 0;
+        ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(),
+                                          KeepDistribution, 0.3),
+                  0);
+        const std::vector<double> plain = g_distribution;
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(ordered);
+            info->start_bins = bins.data();
+            info->start_bin_letters = ordered ? letters.data() : nullptr;
+            info->start_bin_ends = ordered ? ends.data() : nullptr;
+            ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(),
+                                              KeepDistribution, 0.3),
+                      0);
+            ASSERT_EQ(g_distribution.size(), plain.size());
+            for (size_t v = 0; v < plain.size(); ++v)
+                ASSERT_EQ(std::memcmp(&g_distribution[v], &plain[v], sizeof(double)), 0) << v;
+        }
+        info->start_bins = nullptr;
+        info->start_bin_letters = nullptr;
+        info->start_bin_ends = nullptr;
+        info->start_matrix[0][1] = info->start_low + 70000;
+        Tovin_MatrixInfoKeepScoreRange(info);
+        EXPECT_FALSE(Tovin_MakeStartBins(info, bins.data()));
+        Tovin_MatrixInfoFree(&info);
+    }
 }
 
 // Rows left to be made as they are read are the rows made at once: none
