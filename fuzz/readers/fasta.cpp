@@ -3,6 +3,7 @@
 // progress), once as a whole set without one, once as an aligned set.
 #include <objtools/readers/fasta.hpp>
 #include <objtools/readers/message_listener.hpp>
+#include <objtools/readers/source_mod_parser.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,13 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         while (!lines.AtEOF()) {
             const std::uint32_t before = lines.GetLineNumber();
             reader.SaveMask();
-            try {
-                reader.ReadOneSeq(&listener);
-            } catch (const CException&) {
-                // A refused line stays put (no definition line); step over it.
+            // A refused line stays put (no definition line); step over it.
+            auto step_over = [&] {
                 if (!lines.AtEOF() && lines.GetLineNumber() == before) {
                     ++lines;
                 }
+            };
+            try {
+                reader.ReadOneSeq(&listener);
+            } catch (const CException&) {
+                step_over();
+            } catch (const CSourceModParser::CBadModError&) {
+                // A bad modifier value under fThrowOnBadModifier is the
+                // modifier parser's own error, passed on by the reader.
+                step_over();
             }
             if (!lines.AtEOF() && lines.GetLineNumber() == before) {
                 std::abort();   // a record that reads nothing would repeat forever
@@ -46,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         try {
             reader.ReadSet(0x7FFFFFFF, nullptr);
         } catch (const CException&) {
+        } catch (const CSourceModParser::CBadModError&) {
         }
     }
     {
@@ -55,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         try {
             reader.ReadAlignedSet(int(data[1] % 4) - 1, (data[0] & 1) ? &listener : nullptr);
         } catch (const CException&) {
+        } catch (const CSourceModParser::CBadModError&) {
         }
     }
     return 0;
