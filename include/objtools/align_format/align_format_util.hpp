@@ -197,8 +197,6 @@ public:
         const objects::CBioseq& bioseq);
     static std::string GetSeqDescrString(const objects::CBioseq& cbs);
     static void GetAsciiProteinMatrix(const char* matrix_name, CVornMatrix<int>& retval);
-    /// The same table, shared for the process; empty for no known matrix.
-    static const CVornMatrix<int>& AsciiProteinMatrix(const char* matrix_name);
 
     // Templates: placeholders are "<@", a name and "@>"
 

@@ -16,6 +16,11 @@ class CCgiContext;
 
 namespace align_format {
 
+/// The table `CAlignFormatUtil::GetAsciiProteinMatrix` copies out, shared
+/// for the process (every query's alignment view reads the same one); empty
+/// for no known matrix.
+const CVornMatrix<int>& AsciiProteinMatrix(const char* matrix_name);
+
 /// The title reports show for a sequence.
 std::string GenerateTitle(const objects::CBioseq_Handle& handle);
 

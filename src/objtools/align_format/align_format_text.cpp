@@ -1,4 +1,5 @@
 #include <objtools/align_format/align_format_util.hpp>
+#include "align_format_state.hpp"
 #include <objtools/alnmgr/letter_score_table.hpp>
 #include <objects/seq/Seq_descr.hpp>
 #include <objects/seq/Seqdesc.hpp>
@@ -278,7 +279,7 @@ std::string CAlignFormatUtil::GetSeqDescrString(const CBioseq& cbs)
     return text;
 }
 
-const CVornMatrix<int>& CAlignFormatUtil::AsciiProteinMatrix(const char* matrix_name)
+const CVornMatrix<int>& AsciiProteinMatrix(const char* matrix_name)
 {
     static const CVornMatrix<int> none;
     if ( !matrix_name  ||  NStr::TruncateSpaces(std::string(matrix_name)).empty() ) {
@@ -300,8 +301,8 @@ const CVornMatrix<int>& CAlignFormatUtil::AsciiProteinMatrix(const char* matrix_
         return none;
     }
     CVornMatrix<int> table;
-    CLetterScoreTable::Fill(table, 128, -1000, *packed, k_PSymbol);
-    for (const char* x = k_PSymbol;  *x;  ++x) {
+    CLetterScoreTable::Fill(table, 128, -1000, *packed, CAlignFormatUtil::k_PSymbol);
+    for (const char* x = CAlignFormatUtil::k_PSymbol;  *x;  ++x) {
         table(size_t(*x), '*') = -4;
         table('*', size_t(*x)) = -4;
     }

@@ -172,9 +172,9 @@ CDisplaySeqalign::CDisplaySeqalign(const CSeq_align_set& seqalign, CScope& scope
       m_ExternalFeatures(external_feature),
       m_Scope(scope)
 {
-    m_ScoreMatrix = &CAlignFormatUtil::AsciiProteinMatrix(matrix_name ? matrix_name : "BLOSUM62");
+    m_ScoreMatrix = &AsciiProteinMatrix(matrix_name ? matrix_name : "BLOSUM62");
     if (m_ScoreMatrix->GetRows() == 0) {
-        m_ScoreMatrix = &CAlignFormatUtil::AsciiProteinMatrix("BLOSUM62");
+        m_ScoreMatrix = &AsciiProteinMatrix("BLOSUM62");
     }
 }
 
