@@ -483,7 +483,8 @@ bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N)
     if (ga->band_columns_capacity < cells) {
         const int64_t n =
             std::max<int64_t>(cells, 2 * static_cast<int64_t>(ga->band_columns_capacity));
-        uint8_t* grown = static_cast<uint8_t*>(calloc(n, 1));
+        // Twice over: the narrow pass keeps a second index of each column.
+        uint8_t* grown = static_cast<uint8_t*>(calloc(2 * n, 1));
         if (!grown)
             return false;
         free(ga->band_columns);
@@ -664,20 +665,38 @@ struct SVectorBand {
         return false;
     }
     /// Columns read to the band's end and a vector's overrun of `lanes`
-    /// past it; false on a residue the row lookup does not cover.
-    template <class TColumnOf>
+    /// past it; false on a residue the row lookup does not cover.  With
+    /// kSplit each column is kept as the narrow pass's two shuffle indices
+    /// (SplitLow, SplitHigh), the second ga->band_columns_capacity on.
+    template <bool kSplit = false, class TColumnOf>
     bool Fill(TColumnOf column_of, int32_t lanes)
     {
         const int32_t to = std::min(b_size + lanes, N);
+        uint8_t* const high = columns + ga->band_columns_capacity;
         for (; filled < to; ++filled) {
             const uint8_t residue = column_of(filled + 1);
             if (residue >= kRowLetters)
                 return false;
-            columns[filled + 1] = residue;
+            if (kSplit) {
+                columns[filled + 1] = SplitLow(residue);
+                high[filled + 1] = SplitHigh(residue);
+            } else {
+                columns[filled + 1] = residue;
+            }
         }
-        if (filled == N)  // the lanes past the last column read residue 0
-            memset(columns + N + 1, 0, lanes);
+        if (filled == N) {  // the lanes past the last column read residue 0
+            memset(columns + N + 1, kSplit ? SplitLow(0) : 0, lanes);
+            if (kSplit)
+                memset(high + N + 1, SplitHigh(0), lanes);
+        }
         return true;
+    }
+    /// A residue's index into the narrow pass's tables of letters 0-15 and
+    /// of 16-27: an index with its top bit set shuffles in zero.
+    static constexpr uint8_t SplitLow(uint8_t residue) { return residue + 0x70; }
+    static constexpr uint8_t SplitHigh(uint8_t residue)
+    {
+        return static_cast<uint8_t>(residue - 16);
     }
     /// Room for row a's states, `lanes` of them past the row for a
     /// vector's last lanes; false when memory runs out.
@@ -991,15 +1010,32 @@ TOVIN_AVX2 static inline bool s_NarrowRowWords(const int32_t* row, int32_t most,
 template <bool kByteRows>
 TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
 {
-    __m256i w0, w1;
-    if (!s_NarrowRowWords(row, kByteRows ? 127 : kNarrowRowMax, &w0, &w1))
-        return false;
     if (kByteRows) {
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(w0, w1), 0xd8);
+        // As s_NarrowRowWords, but the quarters are put in order once, on
+        // the bytes: the words hold letters 0-3 8-11 | 4-7 12-15 and 16-19
+        // 24-27 | 20-23 24-27, so the bytes' groups of four come as 0 8 16
+        // 24 | 4 12 20 24.
+        const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+        const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
+        const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16));
+        const __m256i r3 = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20)),
+            _mm256_setr_epi32(4, 5, 6, 7, 4, 5, 6, 7));
+        const __m256i w0 = _mm256_packs_epi32(r0, r1);
+        const __m256i w1 = _mm256_packs_epi32(r2, r3);
+        // Saturated words keep a score above 127 above it.
+        const __m256i over = _mm256_cmpgt_epi16(_mm256_max_epi16(w0, w1), _mm256_set1_epi16(127));
+        if (!_mm256_testz_si256(over, over))
+            return false;
+        const __m256i bytes = _mm256_permutevar8x32_epi32(
+            _mm256_packs_epi16(w0, w1), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
         out->low = _mm256_castsi256_si128(bytes);
         out->high = _mm256_extracti128_si256(bytes, 1);
         return true;
     }
+    __m256i w0, w1;
+    if (!s_NarrowRowWords(row, kNarrowRowMax, &w0, &w1))
+        return false;
     // Each half's low bytes, then its high bytes; the permute gathers the
     // low bytes of both halves, then the high ones.
     const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
@@ -1016,14 +1052,14 @@ TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
 struct SPassConstsNarrow {
     __m256i neg, lanes, goe, ge, xdrop, reopen, shift, block_gaps, vertical, horizontal,
         aligned, subject_gap, goe_and_one;
-    __m128i low_index, high_index;
 };
 
 /// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
 template <bool kTraceback, bool kByteRows, bool kFull>
 TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
     SRowPass& p, const SPassConstsNarrow& k, const SNarrowRow& row, int32_t b0,
-    int32_t b_size, int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
+    int32_t b_size, int16_t* H, int16_t* E, const uint8_t* low_columns,
+    const uint8_t* high_columns, uint8_t* states)
 {
     __m256i valid = k.neg;
     if (!kFull)
@@ -1031,11 +1067,11 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
                                    k.lanes);
     const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
     const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
-    // Residues 0-15 index the low tables, 16-27 the high ones; an index with
-    // its top bit set gives zero.
-    const __m128i residues = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + b0));
-    const __m128i low_index = _mm_adds_epu8(residues, k.low_index);
-    const __m128i high_index = _mm_add_epi8(residues, k.high_index);
+    // Residues 0-15 index the low tables, 16-27 the high ones.
+    const __m128i low_index =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(low_columns + b0));
+    const __m128i high_index =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_columns + b0));
     const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(row.low, low_index),
                                        _mm_shuffle_epi8(row.high, high_index));
     __m256i scores;
@@ -1138,15 +1174,18 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
     k.aligned = s_AllNarrow(eGapOpAligned);
     k.subject_gap = s_AllNarrow(eGapOpGapInSubject);
     k.goe_and_one = s_AllNarrow(goe + 1);
-    k.low_index = _mm_set1_epi8(0x70);
-    k.high_index = _mm_set1_epi8(-16);
+    using SBand = decltype(band);
+    uint8_t* const low_columns = band.columns;
+    uint8_t* const high_columns = band.columns + ga->band_columns_capacity;
+    low_columns[0] = SBand::SplitLow(0);
+    high_columns[0] = SBand::SplitHigh(0);
 
     for (int32_t a = 1; a <= M; ++a) {
         if (band.best >= kNarrowBestLimit)
             return -1;
         const int32_t* scores = band.Row(row_of, slot_of, a);
         SNarrowRow row;
-        if (!band.Fill(column_of, 16) || !s_NarrowRow<kByteRows>(scores, &row))
+        if (!band.template Fill<true>(column_of, 16) || !s_NarrowRow<kByteRows>(scores, &row))
             return -1;
         if (!band.BeginRow(a, 16))
             break;
@@ -1155,11 +1194,11 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
         int32_t b0 = band.first_b;
         for (; b0 + 16 <= b_size; b0 += 16)
             s_BlockNarrow<kTraceback, kByteRows, true>(
-                p, k, row, b0, b_size, H, E, band.columns,
+                p, k, row, b0, b_size, H, E, low_columns, high_columns,
                 kTraceback ? band.states + (b0 - row_first_b) : nullptr);
         if (b0 < b_size) {
             s_BlockNarrow<kTraceback, kByteRows, false>(
-                p, k, row, b0, b_size, H, E, band.columns,
+                p, k, row, b0, b_size, H, E, low_columns, high_columns,
                 kTraceback ? band.states + (b0 - row_first_b) : nullptr);
             b0 += 16;
         }
@@ -1342,9 +1381,13 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
         Tovin_DeferredRowsMakeAll(deferred);
         deferred = nullptr;
     }
+    // Row a is profile row first_row + row_step * a: one multiply a row,
+    // not a choice of direction.
+    const int32_t first_row = pssm_from_end ? M : query_offset;
+    const int32_t row_step = pssm_from_end ? -1 : 1;
     auto row_of = [=](int32_t a) -> const int32_t* {
         if (pssm) {
-            const int32_t r = pssm_from_end ? M - a : query_offset + a;
+            const int32_t r = first_row + row_step * a;
             if (kTraceback)
                 s_RowReady(deferred, r);
             return pssm[r];
@@ -1365,7 +1408,7 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
         // What row_of(a) reads first.
         auto slot_of = [=](int32_t a) -> const void* {
             if (pssm)
-                return pssm + (pssm_from_end ? M - a : query_offset + a);
+                return pssm + (first_row + row_step * a);
             return A + (kReverse ? M - a : a);
         };
         if (!ga->eight_lanes_only && !ga->wide_scores_only) {
