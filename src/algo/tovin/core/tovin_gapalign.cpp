@@ -672,20 +672,26 @@ struct SVectorBand {
     bool Fill(TColumnOf column_of, int32_t lanes)
     {
         const int32_t to = std::min(b_size + lanes, N);
+        if (filled >= to)
+            return true;
+        // Locals: a byte stored may alias the band's own fields.
+        uint8_t* const low = columns;
         uint8_t* const high = columns + ga->band_columns_capacity;
-        for (; filled < to; ++filled) {
-            const uint8_t residue = column_of(filled + 1);
+        int32_t b = filled;
+        for (; b < to; ++b) {
+            const uint8_t residue = column_of(b + 1);
             if (residue >= kRowLetters)
                 return false;
             if (kSplit) {
-                columns[filled + 1] = SplitLow(residue);
-                high[filled + 1] = SplitHigh(residue);
+                low[b + 1] = SplitLow(residue);
+                high[b + 1] = SplitHigh(residue);
             } else {
-                columns[filled + 1] = residue;
+                low[b + 1] = residue;
             }
         }
-        if (filled == N) {  // the lanes past the last column read residue 0
-            memset(columns + N + 1, kSplit ? SplitLow(0) : 0, lanes);
+        filled = b;
+        if (b == N) {  // the lanes past the last column read residue 0
+            memset(low + N + 1, kSplit ? SplitLow(0) : 0, lanes);
             if (kSplit)
                 memset(high + N + 1, SplitHigh(0), lanes);
         }
@@ -1054,10 +1060,19 @@ struct SPassConstsNarrow {
         aligned, subject_gap, goe_and_one;
 };
 
+/// What the narrow pass carries from one block of a row to the next: the
+/// previous row's scores one column back (read before the block before
+/// overwrites them), the row gap's running maximum counted from the block's
+/// start, the best and the floor below it, all in all lanes.
+struct SNarrowPass {
+    __m256i h_back, g_carry, s_carry, floor;
+    int32_t first_alive, last_alive, row_best_b;
+};
+
 /// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
 template <bool kTraceback, bool kByteRows, bool kFull>
 TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
-    SRowPass& p, const SPassConstsNarrow& k, const SNarrowRow& row, int32_t b0,
+    SNarrowPass& p, const SPassConstsNarrow& k, const SNarrowRow& row, int32_t b0,
     int32_t b_size, int16_t* H, int16_t* E, const uint8_t* low_columns,
     const uint8_t* high_columns, uint8_t* states)
 {
@@ -1065,7 +1080,6 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
     if (!kFull)
         valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(b_size - b0)),
                                    k.lanes);
-    const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
     const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
     // Residues 0-15 index the low tables, 16-27 the high ones.
     const __m128i low_index =
@@ -1082,8 +1096,7 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
                                          _mm_shuffle_epi8(row.high_top, high_index));
         scores = _mm256_set_m128i(_mm_unpackhi_epi8(bytes, top), _mm_unpacklo_epi8(bytes, top));
     }
-    const __m256i diagonal = _mm256_adds_epi16(s_UpNarrow<1>(h_prev, p.h_carry), scores);
-    p.h_carry = h_prev;
+    const __m256i diagonal = _mm256_adds_epi16(p.h_back, scores);
     const __m256i d = _mm256_max_epi16(diagonal, e);
     __m256i g = _mm256_adds_epi16(d, k.shift);
     if (!kFull)
@@ -1097,7 +1110,7 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
     const __m256i above = _mm256_cmpgt_epi16(s, p.s_carry);
     __m256i floor;
     if (kFull ? _mm256_testz_si256(above, above) : _mm256_testz_si256(above, valid)) {
-        floor = _mm256_subs_epi16(p.s_carry, k.xdrop);
+        floor = p.floor;
     } else {
         const __m256i s_scan = s_ScanMaxNarrow(s, p.s_carry, k.neg);
         const __m256i before = s_UpNarrow<1>(s_scan, p.s_carry);
@@ -1105,8 +1118,9 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
         // Two mask bits a lane.
         const unsigned raised =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(s, before)));
-        p.row_best_b = b0 + (31 - __builtin_clz(raised)) / 2;
+        p.row_best_b = b0 + (__builtin_clz(raised) ^ 31) / 2;
         p.s_carry = s_TopLaneNarrow(s_scan);
+        p.floor = _mm256_subs_epi16(p.s_carry, k.xdrop);
     }
     if (kTraceback) {
         __m256i op =
@@ -1124,6 +1138,8 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
         _mm_storeu_si128(reinterpret_cast<__m128i*>(states), _mm256_castsi256_si128(op_bytes));
     }
     const __m256i dead = _mm256_cmpgt_epi16(floor, s);
+    // The next block's diagonal, before this block's store overwrites it.
+    p.h_back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0 + 15));
     unsigned living;
     if (kFull) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
@@ -1138,7 +1154,7 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
     if (living) {
         if (p.first_alive < 0)
             p.first_alive = b0 + __builtin_ctz(living) / 2;
-        p.last_alive = b0 + (31 - __builtin_clz(living)) / 2;
+        p.last_alive = b0 + (__builtin_clz(living) ^ 31) / 2;
     }
 }
 
@@ -1190,8 +1206,11 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
         if (!band.BeginRow(a, 16))
             break;
         const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
-        SRowPass p{k.neg, k.neg, s_AllNarrow(band.best), -1, -1, -1};
+        const __m256i best = s_AllNarrow(band.best);
         int32_t b0 = band.first_b;
+        const __m256i h_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+        SNarrowPass p{s_UpNarrow<1>(h_first, k.neg), k.neg, best,
+                      _mm256_subs_epi16(best, k.xdrop), -1, -1, -1};
         for (; b0 + 16 <= b_size; b0 += 16)
             s_BlockNarrow<kTraceback, kByteRows, true>(
                 p, k, row, b0, b_size, H, E, low_columns, high_columns,
