@@ -625,7 +625,8 @@ struct SVectorBand {
     template <class TRowOf, class TSlotOf>
     const int32_t* Row(TRowOf row_of, TSlotOf slot_of, int32_t a)
     {
-        if (a + kSlotsAhead <= M)
+        // Eight slots share a cache line, so every eighth row asks.
+        if (a % 8 == 0 && a + kSlotsAhead <= M)
             __builtin_prefetch(slot_of(a + kSlotsAhead));
         if (a + kRowsAhead <= M)
             s_PrefetchRow(row_of(a + kRowsAhead));
@@ -960,13 +961,16 @@ TOVIN_AVX2 static inline __m256i s_UpNarrow(__m256i v, __m256i fill)
     else
         return _mm256_alignr_epi8(v, low_in_high, 16 - 2 * k);
 }
-/// Running maximum from lane 0 up, started from `carry` (all lanes alike).
+/// Running maximum from lane 0 up, started from `carry` (all lanes alike):
+/// within each half by moves that take in `neg` (one instruction each),
+/// then the low half's top lane over the high half.
 TOVIN_AVX2 static inline __m256i s_ScanMaxNarrow(__m256i v, __m256i carry, __m256i neg)
 {
-    v = _mm256_max_epi16(v, s_UpNarrow<1>(v, neg));
-    v = _mm256_max_epi16(v, s_UpNarrow<2>(v, neg));
-    v = _mm256_max_epi16(v, s_UpNarrow<4>(v, neg));
-    v = _mm256_max_epi16(v, s_UpNarrow<8>(v, neg));
+    v = _mm256_max_epi16(v, _mm256_alignr_epi8(v, neg, 14));
+    v = _mm256_max_epi16(v, _mm256_alignr_epi8(v, neg, 12));
+    v = _mm256_max_epi16(v, _mm256_alignr_epi8(v, neg, 8));
+    const __m256i half_tops = _mm256_shuffle_epi8(v, _mm256_set1_epi16(0x0f0e));
+    v = _mm256_max_epi16(v, _mm256_permute2x128_si256(half_tops, neg, 0x02));
     return _mm256_max_epi16(v, carry);
 }
 TOVIN_AVX2 static inline __m256i s_TopLaneNarrow(__m256i v)
