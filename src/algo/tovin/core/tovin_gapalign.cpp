@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -600,7 +601,11 @@ struct SVectorBand {
     int32_t M, N, goe, gap_extend, x_drop, extra;
     TovinGapAlignStruct* ga;
     GapPrelimEditBlock* edit_block;
-    SRowTables tables;
+    // Score-only passes keep no state rows, and so no object whose address
+    // is taken: the band's fields may then all stay in registers.
+    struct SNoTables {
+    };
+    std::conditional_t<kTraceback, SRowTables, SNoTables> tables;
     TCell* H;
     TCell* E;
     uint8_t* columns;  // columns[b]: residue of column b
@@ -638,8 +643,9 @@ struct SVectorBand {
     {
         for (int32_t a = 1; a < std::min(kRowsAhead, M + 1); ++a)
             s_PrefetchRow(row_of(a));
-        if (kTraceback && !s_XDropSetUp(ga, extra, &tables))
-            return Fail();
+        if constexpr (kTraceback)
+            if (!s_XDropSetUp(ga, extra, &tables))
+                return Fail();
         columns[0] = 0;
         H[0] = 0;
         E[0] = -goe;
@@ -648,7 +654,7 @@ struct SVectorBand {
             H[b_size] = static_cast<TCell>(score);
             E[b_size] = static_cast<TCell>(score - goe);
         }
-        if (kTraceback) {
+        if constexpr (kTraceback) {
             GapStateChunk* c = s_GapStateGetChunk(ga, b_size + extra);
             if (!c)
                 return Fail();
@@ -711,7 +717,7 @@ struct SVectorBand {
     {
         row_first_b = first_b;
         row_end = b_size;
-        if (kTraceback) {
+        if constexpr (kTraceback) {
             const int32_t want = (gap_extend > 0 ? b_size + extra : N + 3) - first_b + lanes;
             if (!tables.Reserve(a))
                 return Fail();
@@ -771,8 +777,9 @@ struct SVectorBand {
     {
         *a_offset = best_a;
         *b_offset = best_b;
-        if (kTraceback && !edit_block->failed)
-            s_TraceStates(tables, best_a, best_b, edit_block);
+        if constexpr (kTraceback)
+            if (!edit_block->failed)
+                s_TraceStates(tables, best_a, best_b, edit_block);
         return best;
     }
 };
