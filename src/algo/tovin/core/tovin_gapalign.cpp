@@ -1444,11 +1444,22 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
         if (!ga->eight_lanes_only && !ga->wide_scores_only) {
             const int32_t ge = score_params->gap_extend;
             int32_t score = -1;
-            if (!kTraceback && s_NarrowFits(true, goe, ge, x_drop))
-                score = s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of,
-                                                       a_offset, b_offset, edit_block, ga, goe,
-                                                       ge, x_drop);
-            else if (s_NarrowFits(false, goe, ge, x_drop))
+            if (!kTraceback && s_NarrowFits(true, goe, ge, x_drop)) {
+                // The profile's rows without a choice of source each row:
+                // the commonest pass of all.
+                auto profile_row = [=](int32_t a) -> const int32_t* {
+                    return pssm[first_row + row_step * a];
+                };
+                auto profile_slot = [=](int32_t a) -> const void* {
+                    return pssm + (first_row + row_step * a);
+                };
+                score = pssm ? s_XDropAvx2Narrow<false, true>(M, N, profile_row, profile_slot,
+                                                              column_of, a_offset, b_offset,
+                                                              edit_block, ga, goe, ge, x_drop)
+                             : s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of,
+                                                              a_offset, b_offset, edit_block,
+                                                              ga, goe, ge, x_drop);
+            } else if (s_NarrowFits(false, goe, ge, x_drop))
                 score = s_XDropAvx2Narrow<kTraceback, false>(M, N, row_of, slot_of, column_of,
                                                              a_offset, b_offset, edit_block, ga,
                                                              goe, ge, x_drop);
