@@ -1000,18 +1000,27 @@ struct SNarrowRow {
     __m128i low, high, low_top, high_top;
 };
 
+/// A score row's letters 0-7, 8-15, 16-23, and 24-27 twice (from the last
+/// eight the row has).
+struct SRowEighths {
+    __m256i r0, r1, r2, r3;
+};
+TOVIN_AVX2 static inline SRowEighths s_RowEighths(const int32_t* row)
+{
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16)),
+            _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20)),
+                _mm256_setr_epi32(4, 5, 6, 7, 4, 5, 6, 7))};
+}
+
 /// Row scores of letters 0-15 and 16-27 (24-27 twice) in 16-bit lanes,
 /// saturated; false when one is above `most`.
 TOVIN_AVX2 static inline bool s_NarrowRowWords(const int32_t* row, int32_t most, __m256i* w0,
                                                __m256i* w1)
 {
-    const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-    const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
-    const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16));
-    // Letters 24-27 twice, from the last eight the row has.
-    const __m256i r3 = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20)),
-        _mm256_setr_epi32(4, 5, 6, 7, 4, 5, 6, 7));
+    const auto [r0, r1, r2, r3] = s_RowEighths(row);
     const __m256i top = _mm256_max_epi32(_mm256_max_epi32(r0, r1), _mm256_max_epi32(r2, r3));
     const __m256i over = _mm256_cmpgt_epi32(top, _mm256_set1_epi32(most));
     if (!_mm256_testz_si256(over, over))
@@ -1032,14 +1041,9 @@ TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
         // the bytes: the words hold letters 0-3 8-11 | 4-7 12-15 and 16-19
         // 24-27 | 20-23 24-27, so the bytes' groups of four come as 0 8 16
         // 24 | 4 12 20 24.
-        const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-        const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
-        const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16));
-        const __m256i r3 = _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20)),
-            _mm256_setr_epi32(4, 5, 6, 7, 4, 5, 6, 7));
-        const __m256i w0 = _mm256_packs_epi32(r0, r1);
-        const __m256i w1 = _mm256_packs_epi32(r2, r3);
+        const SRowEighths r = s_RowEighths(row);
+        const __m256i w0 = _mm256_packs_epi32(r.r0, r.r1);
+        const __m256i w1 = _mm256_packs_epi32(r.r2, r.r3);
         // Saturated words keep a score above 127 above it.
         const __m256i over = _mm256_cmpgt_epi16(_mm256_max_epi16(w0, w1), _mm256_set1_epi16(127));
         if (!_mm256_testz_si256(over, over))
