@@ -1007,12 +1007,9 @@ struct SRowEighths {
 };
 TOVIN_AVX2 static inline SRowEighths s_RowEighths(const int32_t* row)
 {
-    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8)),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16)),
-            _mm256_permutevar8x32_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20)),
-                _mm256_setr_epi32(4, 5, 6, 7, 4, 5, 6, 7))};
+    const SRowBanks banks = s_RowBanks(row);
+    return {banks.low, banks.middle, banks.high,
+            _mm256_permutevar8x32_epi32(banks.top, _mm256_setr_epi32(4, 5, 6, 7, 4, 5, 6, 7))};
 }
 
 /// Row scores of letters 0-15 and 16-27 (24-27 twice) in 16-bit lanes,
