@@ -608,7 +608,7 @@ struct SVectorBand {
     std::conditional_t<kTraceback, SRowTables, SNoTables> tables;
     TCell* H;
     TCell* E;
-    uint8_t* columns;  // columns[b]: residue of column b
+    uint8_t* columns;  // columns[b]: residue of column b (or its indices, see Fill)
     int32_t filled = 0;  // columns[1..filled] are set
     int32_t b_size = 1, first_b = 0, best = 0, best_a = 0, best_b = 0;
     // The row being computed: its first column, its end and its states.
