@@ -3,6 +3,7 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace vorn {
@@ -21,8 +22,38 @@ std::vector<SFileStamp> s_NameStamps(const std::string& db)
     return stamps;
 }
 
-// Bounded for a process that searches many databases.
-const size_t kKeptMax = 256;
+struct SKeptReader {
+    std::vector<SFileStamp>  stamps;
+    std::vector<std::string> volumes;
+    CRef<CSeqDB>             reader;
+};
+
+// Never freed: nothing is left to do with them when the process ends.
+std::mutex& s_Lock(void)
+{
+    static std::mutex& lock = *new std::mutex;
+    return lock;
+}
+
+std::map<std::pair<std::thread::id, std::string>, SKeptReader>& s_Readers(void)
+{
+    static auto& readers = *new std::map<std::pair<std::thread::id, std::string>, SKeptReader>;
+    return readers;
+}
+
+/// Drops every kept reader, under the lock.  While any reader is open the
+/// readers share what they learnt of each file, its length too, so that a
+/// file written again would be read as it was: once one has changed, none
+/// is kept.
+void s_DropReaders(void)
+{
+    s_Readers().clear();
+}
+
+// A few databases, and the threads of a run; threads that have ended leave
+// theirs until the bound is met.
+const size_t kReadersMax = 16;
+const size_t kPathsMax = 256;
 
 }  // namespace
 
@@ -32,23 +63,23 @@ std::vector<std::string> KeptProteinVolumePaths(const std::string& db, bool recu
         std::vector<SFileStamp>  stamps;
         std::vector<std::string> paths;
     };
-    // Never freed: nothing is left to do with it when the process ends.
-    static std::mutex& lock = *new std::mutex;
     static auto& kept = *new std::map<std::pair<std::string, bool>, SEntry>;
 
     const std::vector<SFileStamp> stamps = s_NameStamps(db);
     const std::pair<std::string, bool> key(db, recursive);
     if (!stamps.empty()) {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<std::mutex> hold(s_Lock());
         const auto found = kept.find(key);
         if (found != kept.end() && found->second.stamps == stamps)
             return found->second.paths;
+        if (found != kept.end())
+            s_DropReaders();
     }
     std::vector<std::string> paths;
     CSeqDB::FindVolumePaths(db, CSeqDB::eProtein, paths, nullptr, recursive, true);
     if (!stamps.empty()) {
-        std::lock_guard<std::mutex> hold(lock);
-        if (kept.size() >= kKeptMax)
+        std::lock_guard<std::mutex> hold(s_Lock());
+        if (kept.size() >= kPathsMax)
             kept.clear();
         kept[key] = SEntry{stamps, paths};
     }
@@ -57,14 +88,6 @@ std::vector<std::string> KeptProteinVolumePaths(const std::string& db, bool recu
 
 CRef<CSeqDB> KeptProteinReader(const std::string& db)
 {
-    struct SEntry {
-        std::vector<SFileStamp>  stamps;
-        std::vector<std::string> volumes;
-        CRef<CSeqDB>             reader;
-    };
-    // The thread's own, gone with the thread.
-    thread_local std::map<std::string, SEntry> kept;
-
     // The name's files and each volume's files the reader maps.
     auto stamps_of = [&db](const std::vector<std::string>& volumes) {
         std::vector<SFileStamp> stamps = s_NameStamps(db);
@@ -75,20 +98,31 @@ CRef<CSeqDB> KeptProteinReader(const std::string& db)
                 stamps.push_back(StampOfFile(volume + ext));
         return stamps;
     };
-    const auto found = kept.find(db);
-    if (found != kept.end() && stamps_of(found->second.volumes) == found->second.stamps)
-        return found->second.reader;
+    const std::pair<std::thread::id, std::string> key(std::this_thread::get_id(), db);
+    {
+        std::lock_guard<std::mutex> hold(s_Lock());
+        const auto found = s_Readers().find(key);
+        if (found != s_Readers().end() && stamps_of(found->second.volumes) == found->second.stamps)
+            return found->second.reader;
+        // Another thread's reader of the files as they were would give
+        // the new reader their old lengths.
+        for (const auto& entry : s_Readers()) {
+            if (entry.first.second == db && stamps_of(entry.second.volumes) != entry.second.stamps) {
+                s_DropReaders();
+                break;
+            }
+        }
+    }
     CRef<CSeqDB> reader(new CSeqDB(db, CSeqDB::eProtein));
     std::vector<std::string> volumes;
     reader->FindVolumePaths(volumes, true);
     std::vector<SFileStamp> stamps = stamps_of(volumes);
-    if (stamps.empty()) {
-        kept.erase(db);
+    if (stamps.empty())
         return reader;
-    }
-    if (kept.size() >= kKeptMax)
-        kept.clear();
-    kept[db] = SEntry{std::move(stamps), std::move(volumes), reader};
+    std::lock_guard<std::mutex> hold(s_Lock());
+    if (s_Readers().size() >= kReadersMax)
+        s_DropReaders();
+    s_Readers()[key] = SKeptReader{std::move(stamps), std::move(volumes), reader};
     return reader;
 }
 

@@ -22,7 +22,8 @@ std::vector<std::string> KeptProteinVolumePaths(const std::string& db, bool recu
 /// A reader of the protein database `db` for the calling thread, kept
 /// while the files it reads stay as they were.  A thread's searches run
 /// one after the other, and a search moves the reader's own place in the
-/// database, so that threads do not share one.
+/// database, so that threads do not share one.  A changed file, of any
+/// database, lets go of every kept reader.
 CRef<CSeqDB> KeptProteinReader(const std::string& db);
 
 }  // namespace tovin
