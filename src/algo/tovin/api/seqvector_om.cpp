@@ -80,8 +80,20 @@ public:
             std::memcpy(buf, in, count);
             return;
         }
-        for (TSeqPos i = 0; i < count; ++i)
-            buf[i] = m_Table[in[i]];
+        // The table held apart: a store through buf may alias it, which
+        // would reload it for every residue.
+        const CSeqVectorTypes::TResidue* const table = m_Table;
+        TSeqPos i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const unsigned char a = table[in[i]], b = table[in[i + 1]];
+            const unsigned char c = table[in[i + 2]], d = table[in[i + 3]];
+            buf[i] = a;
+            buf[i + 1] = b;
+            buf[i + 2] = c;
+            buf[i + 3] = d;
+        }
+        for (; i < count; ++i)
+            buf[i] = table[in[i]];
     }
     STovinSequence GetCompressedPlusStrand(void) override
     {
