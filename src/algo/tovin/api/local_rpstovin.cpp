@@ -466,13 +466,13 @@ void CLocalRPSTovin::x_AdjustDbSize(void)
     CTovinOptions& options = m_opt_handle->SetOptions();
     if (options.GetEffectiveSearchSpace() != 0 || options.GetDbLength() != 0)
         return;
-    CSeqDB db(m_db_name, CSeqDB::eProtein);
-    uint64_t total_length = db.GetTotalLengthStats();
+    const CRef<CSeqDB> db = KeptProteinReader(m_db_name);
+    uint64_t total_length = db->GetTotalLengthStats();
     if (total_length == 0)
-        total_length = db.GetTotalLength();
-    int num_seqs = static_cast<int>(db.GetNumSeqsStats());
+        total_length = db->GetTotalLength();
+    int num_seqs = static_cast<int>(db->GetNumSeqsStats());
     if (num_seqs == 0)
-        num_seqs = db.GetNumSeqs();
+        num_seqs = db->GetNumSeqs();
     options.SetDbLength(static_cast<int64_t>(total_length));
     options.SetDbSeqNum(static_cast<unsigned int>(num_seqs));
 }
