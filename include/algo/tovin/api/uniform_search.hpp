@@ -60,6 +60,8 @@ public:
     /// Opens the database on first use; copies of this description share
     /// the reader once it is open.
     CRef<CSeqDB> GetSeqDb(void) const;
+    /// An open reader of this database, used in place of opening one.
+    void SetSeqDb(CRef<CSeqDB> db);
 
 private:
     void x_SetIdList(CRef<CSeqDBGiList>& slot, CSeqDBGiList* gilist);

@@ -16,6 +16,7 @@
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
 #include "file_stamp.hpp"
+#include "kept_readers.hpp"
 #include "query_split.hpp"
 #include "volume_merge.hpp"
 #include "volume_series_queries.hpp"
@@ -72,6 +73,7 @@ static CRef<CSearchResultSet> s_RunLocalRpsSearch(const std::string& db,
                                                   CRef<CTovinOptionsHandle> opt_handle)
 {
     CSearchDatabase search_db(db, CSearchDatabase::eProteinDatabase);
+    search_db.SetSeqDb(KeptProteinReader(db));
     CRef<CLocalDbAdapter> db_adapter(new CLocalDbAdapter(search_db));
     CLocalTovin local_search(queries, opt_handle, db_adapter);
     return local_search.Run();
@@ -451,7 +453,7 @@ CLocalRPSTovin::CLocalRPSTovin(CRef<CTovinQueryVector> query_vector, const std::
     : m_num_of_threads(num_of_threads), m_db_name(db), m_opt_handle(options),
       m_query_vector(query_vector), m_num_of_dbs(0)
 {
-    CSeqDB::FindVolumePaths(db, CSeqDB::eProtein, m_rps_databases, nullptr, false, true);
+    m_rps_databases = KeptProteinVolumePaths(db, false);
     m_num_of_dbs = static_cast<int>(m_rps_databases.size());
     if (m_num_of_dbs == 1) {
         m_query_threads = num_of_threads;
@@ -464,13 +466,13 @@ void CLocalRPSTovin::x_AdjustDbSize(void)
     CTovinOptions& options = m_opt_handle->SetOptions();
     if (options.GetEffectiveSearchSpace() != 0 || options.GetDbLength() != 0)
         return;
-    CSeqDB db(m_db_name, CSeqDB::eProtein);
-    uint64_t total_length = db.GetTotalLengthStats();
+    const CRef<CSeqDB> db = KeptProteinReader(m_db_name);
+    uint64_t total_length = db->GetTotalLengthStats();
     if (total_length == 0)
-        total_length = db.GetTotalLength();
-    int num_seqs = static_cast<int>(db.GetNumSeqsStats());
+        total_length = db->GetTotalLength();
+    int num_seqs = static_cast<int>(db->GetNumSeqsStats());
     if (num_seqs == 0)
-        num_seqs = db.GetNumSeqs();
+        num_seqs = db->GetNumSeqs();
     options.SetDbLength(static_cast<int64_t>(total_length));
     options.SetDbSeqNum(static_cast<unsigned int>(num_seqs));
 }
@@ -504,8 +506,7 @@ void CLocalRPSTovin::x_FindFirstOids(void)
 {
     // The whole database numbers its volumes in its own order (by file
     // name), which need not be the order of the alias list.
-    std::vector<std::string> volumes;
-    CSeqDB::FindVolumePaths(m_db_name, CSeqDB::eProtein, volumes, nullptr, true, true);
+    const std::vector<std::string> volumes = KeptProteinVolumePaths(m_db_name, true);
     std::map<std::string, int> volume_start;
     int next = 0;
     for (const std::string& volume : volumes) {
@@ -514,8 +515,7 @@ void CLocalRPSTovin::x_FindFirstOids(void)
     }
     m_first_oids.clear();
     for (const std::string& entry : m_rps_databases) {
-        std::vector<std::string> paths;
-        CSeqDB::FindVolumePaths(entry, CSeqDB::eProtein, paths, nullptr, true, true);
+        const std::vector<std::string> paths = KeptProteinVolumePaths(entry, true);
         const auto found = paths.empty() ? volume_start.end() : volume_start.find(paths[0]);
         m_first_oids[entry] = found == volume_start.end() ? 0 : found->second;
     }
@@ -531,8 +531,7 @@ CRef<CSearchResultSet> CLocalRPSTovin::RunThreadedSearch(void)
     if (m_num_of_threads < n) {
         std::vector<std::pair<std::string, int64_t>> weights;
         for (const std::string& entry : m_rps_databases) {
-            std::vector<std::string> paths;
-            CSeqDB::FindVolumePaths(entry, CSeqDB::eProtein, paths, nullptr, true, true);
+            const std::vector<std::string> paths = KeptProteinVolumePaths(entry, true);
             const int64_t length = paths.empty() ? -1 : CFile(paths[0] + ".loo").GetLength();
             weights.emplace_back(entry, length / 1000);
         }

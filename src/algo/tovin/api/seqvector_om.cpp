@@ -1,4 +1,7 @@
 #include <algo/tovin/api/seqvector_om.hpp>
+#include <algo/tovin/api/tovin_exception.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seq_vector_ci.hpp>
 #include <util/random_gen.hpp>
 
@@ -46,6 +49,106 @@ void s_Vorn4naToVorn2na(const std::string& source, TSeqPos n, Uint1* out)
         }
         }
     }
+}
+
+/// A protein stretch of one raw record, read from the record's own data
+/// through the table a sequence view converts it with: building the view
+/// (a map of the location, an iterator over it) cost more than the
+/// residues of a query.
+class CRawProteinView : public ITovinSeqVector
+{
+public:
+    CRawProteinView(const char* residues, TSeqPos length, const CSeqVectorTypes::TResidue* table)
+        : m_Residues(residues), m_Length(length), m_Table(table)
+    {
+    }
+
+    void SetCoding(CSeq_data::E_Choice coding) override
+    {
+        if (coding != CSeq_data::e_Vornstdaa)
+            VORN_THROW(CTovinException, eNotSupported, "A protein view gives vornstdaa only");
+    }
+    Uint1 operator[](TSeqPos pos) const override
+    {
+        const Uint1 r = Uint1(m_Residues[pos]);
+        return m_Table ? m_Table[r] : r;
+    }
+    void GetResidues(TSeqPos count, unsigned char* buf) const override
+    {
+        const unsigned char* in = reinterpret_cast<const unsigned char*>(m_Residues);
+        if (!m_Table) {
+            std::memcpy(buf, in, count);
+            return;
+        }
+        // The table held apart: a store through buf may alias it, which
+        // would reload it for every residue.
+        const CSeqVectorTypes::TResidue* const table = m_Table;
+        TSeqPos i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const unsigned char a = table[in[i]], b = table[in[i + 1]];
+            const unsigned char c = table[in[i + 2]], d = table[in[i + 3]];
+            buf[i] = a;
+            buf[i + 1] = b;
+            buf[i + 2] = c;
+            buf[i + 3] = d;
+        }
+        for (; i < count; ++i)
+            buf[i] = table[in[i]];
+    }
+    STovinSequence GetCompressedPlusStrand(void) override
+    {
+        VORN_THROW(CTovinException, eNotSupported, "A protein view has no strands");
+    }
+
+protected:
+    TSeqPos x_Size(void) const override { return m_Length; }
+    void x_SetPlusStrand(void) override {}
+    void x_SetMinusStrand(void) override {}
+
+private:
+    const char*                      m_Residues;
+    TSeqPos                          m_Length;
+    const CSeqVectorTypes::TResidue* m_Table;
+};
+
+/// The residues from `from` on of a raw protein record's data, and the
+/// table that gives their vornstdaa codes (null: as stored); null when the
+/// data is of none of the protein codings, or not all there.
+const char* s_RawProteinData(const CBioseq_Handle& bh, TSeqPos from, TSeqPos to,
+                             const CSeqVectorTypes::TResidue*& table)
+{
+    if (!bh || !bh.IsSetInst())
+        return nullptr;
+    const CSeq_inst& inst = bh.GetInst();
+    if (inst.GetRepr() != CSeq_inst::eRepr_raw || !inst.IsSetSeq_data() || !inst.IsSetLength()
+        || !inst.IsSetMol() || inst.GetMol() != CSeq_inst::eMol_aa)
+        return nullptr;
+    const CSeq_data& data = inst.GetSeq_data();
+    const char* residues = nullptr;
+    size_t size = 0;
+    switch (data.Which()) {
+    case CSeq_data::e_Vorneaa:
+        residues = data.GetVorneaa().Get().data();
+        size = data.GetVorneaa().Get().size();
+        break;
+    case CSeq_data::e_Iupacaa:
+        residues = data.GetIupacaa().Get().data();
+        size = data.GetIupacaa().Get().size();
+        break;
+    case CSeq_data::e_Vornstdaa:
+        residues = data.GetVornstdaa().Get().data();
+        size = data.GetVornstdaa().Get().size();
+        break;
+    default:
+        return nullptr;
+    }
+    if (size != inst.GetLength() || from > to || to >= size)
+        return nullptr;
+    table = CSeqVectorTypes::sx_GetConvertTable(data.Which(), CSeq_data::e_Vornstdaa, false,
+                                                CSeqVectorTypes::eCase_Keep);
+    if (!table && data.Which() != CSeq_data::e_Vornstdaa)
+        return nullptr;
+    return residues + from;
 }
 
 } // namespace
@@ -140,6 +243,20 @@ STovinSequence GetSequence(const CSeq_loc& sl, ETovinEncoding encoding, CScope* 
 {
     if (scope == nullptr)
         CObject::ThrowNullPointerException();
+    if (encoding == eTovinEncodingProtein && sl.IsInt()) {
+        const CSeq_interval& itv = sl.GetInt();
+        const bool forward = !itv.IsSetStrand() || itv.GetStrand() == eNa_strand_unknown
+                             || itv.GetStrand() == eNa_strand_plus;
+        if (forward) {
+            const CSeqVectorTypes::TResidue* table = nullptr;
+            const char* residues = s_RawProteinData(scope->GetBioseqHandle(itv.GetId()),
+                                                    itv.GetFrom(), itv.GetTo(), table);
+            if (residues) {
+                CRawProteinView view(residues, itv.GetTo() - itv.GetFrom() + 1, table);
+                return GetSequence_OMF(view, encoding, strand, sentinel, warnings);
+            }
+        }
+    }
     CTovinSeqVectorOM sv(sl, *scope);
     return GetSequence_OMF(sv, encoding, strand, sentinel, warnings);
 }

@@ -15,6 +15,7 @@
 #include <objects/seqloc/Seq_interval.hpp>
 
 #include "file_stamp.hpp"
+#include "kept_readers.hpp"
 #include "tovin_aux_priv.hpp"
 #include "volume_series_queries.hpp"
 
@@ -45,8 +46,7 @@ namespace {
 /// volume, and the volume's sequence index, which gives the lengths.
 std::vector<SFileStamp> s_StampsOf(const std::string& rps_dbname)
 {
-    std::vector<std::string> paths;
-    CSeqDB::FindVolumePaths(rps_dbname, CSeqDB::eProtein, paths);
+    const std::vector<std::string> paths = KeptProteinVolumePaths(rps_dbname, true);
     std::vector<SFileStamp> stamps;
     if (paths.empty())
         return stamps;
@@ -129,7 +129,9 @@ static void s_QueryIntervals(ILocalQueryData& query_data, CPacked_seqint& interv
     for (size_t i = 0; i < query_data.GetNumQueries(); ++i) {
         CConstRef<CSeq_loc> loc = query_data.GetSeq_loc(i);
         if (loc->IsInt()) {
-            intervals.AddInterval(loc->GetInt());
+            // Shared, not copied: the conversion only reads the intervals.
+            intervals.Set().push_back(
+                CRef<CSeq_interval>(const_cast<CSeq_interval*>(&loc->GetInt())));
         } else if (const CSeq_id* id = loc->GetId()) {
             TSeqPos length = 0;
             try {

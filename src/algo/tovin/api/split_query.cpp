@@ -207,7 +207,10 @@ CQuerySplitter::CQuerySplitter(CRef<IQueryFactory> query_factory, const CTovinOp
                                                  m_WholeQueryData->GetNumQueries());
     if (!options->GetGappedMode())
         m_ChunkCount = 1;
-    x_ExtractCScopesAndMasks();
+    // Only the chunks are made from them; a search of one chunk, every
+    // batch of a profile search, has no use for them.
+    if (m_ChunkCount > 1)
+        x_ExtractCScopesAndMasks();
 }
 
 CQuerySplitter::~CQuerySplitter(void) = default;

@@ -181,6 +181,15 @@ void CSearchDatabase::x_InitializeDb(void) const
     x_ValidateMaskingAlgorithm();
 }
 
+void CSearchDatabase::SetSeqDb(CRef<CSeqDB> db)
+{
+    if (db.Empty())
+        CObject::ThrowNullPointerException();
+    m_SeqDb = db;
+    m_DbInitialized = true;
+    x_ValidateMaskingAlgorithm();
+}
+
 CRef<CSeqDB> CSearchDatabase::GetSeqDb(void) const
 {
     x_InitializeDb();

@@ -172,5 +172,22 @@ TEST(SearchDatabaseOpen, MaskingAlgorithmByNameGivesSubjectMasks)
     EXPECT_THROW(unknown.GetFilteringAlgorithm(), CSeqDBException);
 }
 
+// A reader handed in is the one the description serves, checked against
+// the masking algorithm as one it opened would be.
+TEST(SearchDatabaseOpen, ReaderHandedInIsServedAndChecked)
+{
+    CRef<CSeqDB> reader(new CSeqDB(s_Db().base, CSeqDB::eProtein));
+    CSearchDatabase sdb(s_Db().base, CSearchDatabase::eProteinDatabase);
+    sdb.SetFilteringAlgorithm(20, eSoftSubjectMasking);
+    sdb.SetSeqDb(reader);
+    EXPECT_EQ(sdb.GetSeqDb().GetPointer(), reader.GetPointer());
+    EXPECT_EQ(20, sdb.GetFilteringAlgorithm());
+
+    CSearchDatabase lacking(s_Db().base, CSearchDatabase::eProteinDatabase);
+    lacking.SetFilteringAlgorithm(30, eSoftSubjectMasking);
+    EXPECT_THROW(lacking.SetSeqDb(reader), CTovinException);
+    EXPECT_THROW(lacking.SetSeqDb(CRef<CSeqDB>()), CCoreException);
+}
+
 }  // namespace tovin
 }  // namespace vorn

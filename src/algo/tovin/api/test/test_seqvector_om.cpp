@@ -130,6 +130,94 @@ TEST(SeqVectorOM, ResiduesAtOnceAsOneByOne)
     }
 }
 
+
+/// The buffer, warnings and failure of a protein location, through the
+/// search's extraction and through a sequence view.
+struct SExtracted {
+    std::vector<int> residues;
+    std::string      warnings;
+    std::string      failure;
+    bool operator==(const SExtracted& o) const
+    {
+        return residues == o.residues && warnings == o.warnings && failure == o.failure;
+    }
+};
+
+template <class TGet>
+SExtracted s_Extracted(TGet get)
+{
+    SExtracted out;
+    try {
+        STovinSequence s = get(&out.warnings);
+        out.residues.assign(s.data.get(), s.data.get() + s.length);
+    } catch (const CException& e) {
+        out.failure = e.GetMsg();
+    }
+    return out;
+}
+
+// A protein interval is read from its record's data without a sequence
+// view; what comes out is what the view gives, for every stored coding,
+// invalid and special residues included, and records whose data do not
+// match their length.
+TEST(SeqVectorOM, ProteinIntervalsAsThroughTheView)
+{
+    struct SCase {
+        const char*         id;
+        CSeq_data::E_Choice coding;
+        std::string         stored;
+        TSeqPos             length_delta;
+    };
+    const std::string letters = "MKTAYIAKQRQ*-UOBZXJISFVKSHFSRQ";
+    std::string all_codes;
+    for (int c = 0; c < 28; ++c)
+        all_codes.push_back(char(c));
+    const SCase cases[] = {
+        {"eaa", CSeq_data::e_Vorneaa, letters, 0},
+        {"iupac", CSeq_data::e_Iupacaa, letters, 0},
+        {"std", CSeq_data::e_Vornstdaa, all_codes, 0},
+        {"eaa_lower", CSeq_data::e_Vorneaa, "MKTAyiakQRQ", 0},
+        {"eaa_bytes", CSeq_data::e_Vorneaa, std::string("MKT#A\xc8Q", 7), 0},
+        {"std_bad", CSeq_data::e_Vornstdaa, std::string("\x01\x1c\x05\x28\x07", 5), 0},
+        {"short_data", CSeq_data::e_Vorneaa, "MKTAYIAKQ", 3},
+    };
+    test::SScopeFixture f;
+    for (const SCase& c : cases) {
+        CRef<CBioseq> seq = test::MakeRawBioseq(c.id, CSeq_inst::eMol_aa,
+                                                TSeqPos(c.stored.size()) + c.length_delta);
+        if (c.coding == CSeq_data::e_Vorneaa)
+            seq->SetInst().SetSeq_data().SetVorneaa().Set(c.stored);
+        else if (c.coding == CSeq_data::e_Iupacaa)
+            seq->SetInst().SetSeq_data().SetIupacaa().Set(c.stored);
+        else
+            seq->SetInst().SetSeq_data().SetVornstdaa().Set().assign(c.stored.begin(),
+                                                                    c.stored.end());
+        f.Add(seq);
+    }
+    for (const SCase& c : cases) {
+        const TSeqPos n = TSeqPos(c.stored.size());
+        for (const auto& range :
+             {std::make_pair(TSeqPos(0), n - 1), std::make_pair(TSeqPos(1), n - 2)}) {
+            CRef<CSeq_loc> loc = f.Interval(c.id, range.first, range.second, eNa_strand_unknown);
+            const SExtracted fast = s_Extracted([&](std::string* w) {
+                return GetSequence(*loc, eTovinEncodingProtein, f.scope.GetPointer(),
+                                   eNa_strand_unknown, eWithSentinels, w);
+            });
+            const SExtracted viewed = s_Extracted([&](std::string* w) {
+                CTovinSeqVectorOM sv(*loc, *f.scope);
+                return GetSequence_OMF(sv, eTovinEncodingProtein, eNa_strand_unknown,
+                                       eWithSentinels, w);
+            });
+            EXPECT_TRUE(fast == viewed) << c.id << " from " << range.first << ": "
+                                        << fast.failure << " / " << viewed.failure;
+            // Not two failures alike: the plain records give their residues.
+            if (std::string(c.id) == "eaa" || std::string(c.id) == "std") {
+                EXPECT_TRUE(fast.failure.empty()) << c.id << ": " << fast.failure;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tovin
 } // namespace vorn
