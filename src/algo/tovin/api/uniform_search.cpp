@@ -187,7 +187,6 @@ void CSearchDatabase::SetSeqDb(CRef<CSeqDB> db)
         CObject::ThrowNullPointerException();
     m_SeqDb = db;
     m_DbInitialized = true;
-    x_ValidateMaskingAlgorithm();
 }
 
 CRef<CSeqDB> CSearchDatabase::GetSeqDb(void) const

@@ -172,9 +172,9 @@ TEST(SearchDatabaseOpen, MaskingAlgorithmByNameGivesSubjectMasks)
     EXPECT_THROW(unknown.GetFilteringAlgorithm(), CSeqDBException);
 }
 
-// A reader handed in is the one the description serves, checked against
-// the masking algorithm as one it opened would be.
-TEST(SearchDatabaseOpen, ReaderHandedInIsServedAndChecked)
+// A reader handed in is the one the description serves, as it is: the
+// caller has opened it, so no masking check is made for it.
+TEST(SearchDatabaseOpen, ReaderHandedInIsServedAsGiven)
 {
     CRef<CSeqDB> reader(new CSeqDB(s_Db().base, CSeqDB::eProtein));
     CSearchDatabase sdb(s_Db().base, CSearchDatabase::eProteinDatabase);
@@ -185,7 +185,8 @@ TEST(SearchDatabaseOpen, ReaderHandedInIsServedAndChecked)
 
     CSearchDatabase lacking(s_Db().base, CSearchDatabase::eProteinDatabase);
     lacking.SetFilteringAlgorithm(30, eSoftSubjectMasking);
-    EXPECT_THROW(lacking.SetSeqDb(reader), CTovinException);
+    EXPECT_NO_THROW(lacking.SetSeqDb(reader));
+    EXPECT_EQ(lacking.GetSeqDb().GetPointer(), reader.GetPointer());
     EXPECT_THROW(lacking.SetSeqDb(CRef<CSeqDB>()), CCoreException);
 }
 
