@@ -1080,8 +1080,15 @@ bool CScope_Impl::IsSameBioseq(const CSeq_id_Handle& id1, const CSeq_id_Handle& 
 CBioseq_Handle CScope_Impl::GetBioseqHandle(const CSeq_loc& loc, int get_flag)
 {
     std::set<CSeq_id_Handle> ids;
-    for (CSeq_loc_CI it(loc); it; ++it) {
-        ids.insert(it.GetSeq_id_Handle());
+    // An interval or a whole sequence names one id: no walk is needed.
+    if (loc.IsInt()) {
+        ids.insert(CSeq_id_Handle::GetHandle(loc.GetInt().GetId()));
+    } else if (loc.IsWhole()) {
+        ids.insert(CSeq_id_Handle::GetHandle(loc.GetWhole()));
+    } else {
+        for (CSeq_loc_CI it(loc); it; ++it) {
+            ids.insert(it.GetSeq_id_Handle());
+        }
     }
     if (ids.empty()) {
         return CBioseq_Handle();

@@ -406,18 +406,24 @@ bool CSeqVector_CI::CanGetRange(TSeqPos from, TSeqPos to)
     if (to < from) {
         return false;
     }
-    try {
-        SSeqMapSelector sel(SSeqMapSelector::fStopDefault, 4294967295u);
-        sel.SetRange(from, to - from);
-        sel.SetMinusStrand(x_IsReverse());
-        sel.SetTopTSE(m_TSE);
-        sel.SetUsedTSEs(m_UsedTSEs);
-        if (!m_SeqMap->CanResolveRange(m_Scope.GetScopeOrNull(), sel)) {
+    // A range within the data segment in hand needs no walk of the map: its
+    // residues are already there.
+    const bool in_segment = m_Seg && m_Seg.GetType() == CSeqMap::eSegData
+        && from >= x_SegStart() && to <= x_SegEnd();
+    if (!in_segment) {
+        try {
+            SSeqMapSelector sel(SSeqMapSelector::fStopDefault, 4294967295u);
+            sel.SetRange(from, to - from);
+            sel.SetMinusStrand(x_IsReverse());
+            sel.SetTopTSE(m_TSE);
+            sel.SetUsedTSEs(m_UsedTSEs);
+            if (!m_SeqMap->CanResolveRange(m_Scope.GetScopeOrNull(), sel)) {
+                return false;
+            }
+        }
+        catch (std::exception&) {
             return false;
         }
-    }
-    catch (std::exception&) {
-        return false;
     }
     if (m_ScannedEnd < from || to < m_ScannedStart) {
         m_ScannedStart = from;

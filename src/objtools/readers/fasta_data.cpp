@@ -77,6 +77,16 @@ bool s_IsNaMol(CSeq_inst::EMol mol)
         || mol == CSeq_inst::eMol_na;
 }
 
+// The text of the given one-letter coding, made the data's choice.
+std::string& s_TextOf(CSeq_data& data, CSeq_data::E_Choice coding)
+{
+    switch (coding) {
+    case CSeq_data::e_Iupacna: return data.SetIupacna().Set();
+    case CSeq_data::e_Iupacaa: return data.SetIupacaa().Set();
+    default:                   return data.SetVorneaa().Set();
+    }
+}
+
 } // namespace
 
 
@@ -89,7 +99,10 @@ void CFastaReader::ParseDataLine(const CTempString& line, ILineErrorListener* li
     CheckDataLine(line, listener);
     const TFlags flags = GetFlags();
     if (m_SeqData.capacity() < m_SeqData.size() + line.size()) {
-        m_SeqData.reserve(2 * std::max(m_SeqData.capacity(), line.size()));
+        // A record's first line is often its only one, and its buffer may
+        // become the record's own.
+        m_SeqData.reserve(m_SeqData.empty() ? line.size()
+                                            : 2 * std::max(m_SeqData.capacity(), line.size()));
     }
     if ((flags & fNoBodyCheck) && !(flags & (fGapsAsDelta | fStrictResidues))
         && !m_CurrentMask) {
@@ -408,9 +421,12 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
     // Stored hyphens, and lines copied without checks, may hold bytes that
     // no packed coding can take: such residues stay one byte each.
     bool pack = !(flags & fNoPacking);
+    const bool raw = m_Gaps.empty() && !m_SeqData.empty() && (flags & fKeepRaw);
     // The residues as one block, checked here and kept for a raw record.
+    // Packing leaves protein residues as they are, so a raw protein record
+    // needs no check.
     CRef<CSeq_data> whole;
-    if (pack && !m_SeqData.empty()) {
+    if (pack && !m_SeqData.empty() && !(raw && is_aa)) {
         whole.Reset(new CSeq_data(m_SeqData, coding));
         pack = CSeqportUtil::FastValidate(*whole);
     }
@@ -429,9 +445,14 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
         if (flags & fKeepRaw) {
             inst.SetRepr(CSeq_inst::eRepr_raw);
             inst.SetLength(m_CurrentPos);
-            CRef<CSeq_data> data =
-                whole ? whole : CRef<CSeq_data>(new CSeq_data(m_SeqData, coding));
-            if (pack) {
+            CRef<CSeq_data> data = whole;
+            if (!data) {
+                // The residues move into the record: the next one starts
+                // its own buffer.
+                data.Reset(new CSeq_data);
+                s_TextOf(*data, coding).swap(m_SeqData);
+            }
+            if (pack && !is_aa) {
                 CSeqportUtil::Pack(data.GetPointer(), m_CurrentPos);
             }
             inst.SetSeq_data(*data);

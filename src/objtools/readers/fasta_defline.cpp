@@ -269,12 +269,6 @@ bool CFastaReader::ExcessiveSeqDataInTitle(const std::string& title, TFlags flag
 void CFastaReader::x_ApplyAllMods(CBioseq& bioseq, TSeqPos line, ILineErrorListener* listener)
 {
     const TFlags flags = GetFlags();
-    CSourceModParser parser((flags & fThrowOnBadModifier)
-                            ? CSourceModParser::eBadModAction_Throw
-                            : CSourceModParser::eBadModAction_Ignore);
-    if (m_pModFilter) {
-        parser.SetModFilter(m_pModFilter);
-    }
     if (!bioseq.IsSetDescr()) {
         return;
     }
@@ -285,6 +279,24 @@ void CFastaReader::x_ApplyAllMods(CBioseq& bioseq, TSeqPos line, ILineErrorListe
         return;
     }
     std::string& title = (*title_it)->SetTitle();
+    const auto trim_title = [&]() {
+        title = NStr::TruncateSpaces(title);
+        if (title.empty()) {
+            descs.erase(title_it);
+        }
+    };
+    // A title without a bracket holds no modifier: there is nothing to apply
+    // or to warn of.
+    if (!(flags & fApplyModifiers) && title.find('[') == std::string::npos) {
+        trim_title();
+        return;
+    }
+    CSourceModParser parser((flags & fThrowOnBadModifier)
+                            ? CSourceModParser::eBadModAction_Throw
+                            : CSourceModParser::eBadModAction_Ignore);
+    if (m_pModFilter) {
+        parser.SetModFilter(m_pModFilter);
+    }
     CConstRef<CSeq_id> first_id;
     if (bioseq.IsSetId() && !bioseq.GetId().empty()) {
         first_id.Reset(bioseq.GetId().front().GetPointer());
@@ -319,10 +331,7 @@ void CFastaReader::x_ApplyAllMods(CBioseq& bioseq, TSeqPos line, ILineErrorListe
                         ILineError::eProblem_UnexpectedModifiers, "defline");
         }
     }
-    title = NStr::TruncateSpaces(title);
-    if (title.empty()) {
-        descs.erase(title_it);
-    }
+    trim_title();
 }
 
 } // namespace objects

@@ -50,6 +50,10 @@ public:
     const std::string& GetLocalIdPrefix(void) const { return m_LocalIdPrefix; }
     void SetGapsToN(bool convert) { m_GapsToN = convert; }
     bool GetGapsToN(void) const { return m_GapsToN; }
+    /// Each record keeps its definition line verbatim, for the outputs that
+    /// write the queries back (archive, strategy, remote request).
+    void SetKeepDeflineRecord(bool keep) { m_KeepDeflineRecord = keep; }
+    bool GetKeepDeflineRecord(void) const { return m_KeepDeflineRecord; }
 
 private:
     objects::ENa_strand m_Strand;
@@ -63,6 +67,7 @@ private:
     unsigned int        m_MolTypeGuessMinLength;
     std::string         m_LocalIdPrefix = "Query_";
     bool                m_GapsToN = false;
+    bool                m_KeepDeflineRecord = true;
 };
 
 class CTovinInputSource : public CObject

@@ -590,6 +590,11 @@ void CTovinFormat::PrintOneResultSet(const CSearchResults& results,
 
 void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned int itr_num)
 {
+    // Without hits only the commented form writes anything.
+    if ( !results.HasAlignments()  &&
+         m_OutputFormat != CFormattingArgs::eOutfmt_CommentedTabular ) {
+        return;
+    }
     CConstRef<CSeq_align_set> aln_set = results.GetSeqAlign();
     if (m_IsUngapped  &&  results.HasAlignments()) {
         aln_set = CDisplaySeqalign::PrepareTovinUngappedSeqalign(*aln_set);

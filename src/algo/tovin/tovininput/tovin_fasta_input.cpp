@@ -239,6 +239,8 @@ void CTovinFastaInputSource::x_InitInputReader(void)
         flags |= CFastaReader::fKeepRaw;
     flags |= CFastaReader::fFirstCharIdCheck | CFastaReader::fSkipHyphens |
              CFastaReader::fAllowEmpty;
+    if (!m_Config.GetKeepDeflineRecord())
+        flags |= CFastaReader::fNoDeflineObject;
 
     // Identifier lines need a data loader to resolve them; without one the
     // plain reader serves.

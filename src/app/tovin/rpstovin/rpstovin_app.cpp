@@ -243,12 +243,17 @@ int CRPSTovinApp::Run(void)
             LOG_POST(Warning << "Query is Empty!");
             return 0;
         }
+        CRef<CFormattingArgs> fmt_args = m_CmdLineArgs->GetFormattingArgs();
+        const bool archive = fmt_args->ArchiveFormatRequested(args);
+        // Only the outputs that write the queries back use each verbatim
+        // definition line; the others are spared a record per query.
+        iconfig.SetKeepDeflineRecord(
+            archive || is_remote
+            || m_CmdLineArgs->GetSearchStrategyArgs()->GetExportStream(args) != nullptr);
         CRef<CTovinFastaInputSource> fasta(
             new CTovinFastaInputSource(io_args->GetInputStream(), iconfig));
         CTovinInput input(fasta.GetPointer(), m_CmdLineArgs->GetQueryBatchSize());
 
-        CRef<CFormattingArgs> fmt_args = m_CmdLineArgs->GetFormattingArgs();
-        const bool archive = fmt_args->ArchiveFormatRequested(args);
         if (!archive)
             bah.DoNotSaveMessages();
 

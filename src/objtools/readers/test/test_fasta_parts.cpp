@@ -314,6 +314,42 @@ TEST(Assembly, UnpackableResiduesStayUnpacked)
     EXPECT_FALSE(packed->GetSeq().GetInst().GetSeq_data().IsIupacna());
 }
 
+// Each raw record owns its residues, whatever the records before it held.
+TEST(Assembly, RawRecordsKeepTheirOwnResidues)
+{
+    const std::string input = ">a\nMKLVWQ\n>b\nMK\nLV\nWQRST\n>c\n>d\nPE\n>e\nMKLVWQRSTMKLV\n";
+    const struct { int flags; const char* residues[5]; } cases[] = {
+        {F::fProteinByDefault | F::fKeepRaw | F::fAllowEmpty,
+         {"MKLVWQ", "MKLVWQRST", "", "PE", "MKLVWQRSTMKLV"}},
+        {F::fProteinByDefault | F::fKeepRaw | F::fAllowEmpty | F::fIupacProtein,
+         {"MKLVWQ", "MKLVWQRST", "", "PE", "MKLVWQRSTMKLV"}},
+        {F::fProteinByDefault | F::fKeepRaw | F::fAllowEmpty | F::fNoPacking,
+         {"MKLVWQ", "MKLVWQRST", "", "PE", "MKLVWQRSTMKLV"}},
+    };
+    for (const auto& c : cases) {
+        CMemoryLineReader lines(input.data(), input.size());
+        F reader(lines, c.flags);
+        std::vector<CRef<CSeq_entry>> entries;
+        while (!lines.AtEOF()) {
+            entries.push_back(reader.ReadOneSeq(nullptr));
+        }
+        ASSERT_EQ(5u, entries.size()) << c.flags;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const CSeq_inst& inst = entries[i]->GetSeq().GetInst();
+            const std::string want = c.residues[i];
+            EXPECT_EQ(want.size(), inst.GetLength()) << c.flags << " " << i;
+            if (want.empty()) {
+                EXPECT_FALSE(inst.IsSetSeq_data()) << c.flags << " " << i;
+                continue;
+            }
+            ASSERT_EQ(CSeq_inst::eRepr_raw, inst.GetRepr()) << c.flags << " " << i;
+            const CSeq_data& data = inst.GetSeq_data();
+            EXPECT_EQ(want, data.IsIupacaa() ? data.GetIupacaa().Get() : data.GetVorneaa().Get())
+                << c.flags << " " << i;
+        }
+    }
+}
+
 TEST(Assembly, MinGapsKeepShortRuns)
 {
     const std::string text = ">q\nACGTNNNNNACGT\n";

@@ -474,6 +474,10 @@ TEST(FastaTitleModifiers, InTheReader)
          "have any."},
         {">q [foo=bar]\nMK\n", base | F::fApplyModifiers | F::fThrowOnUnusedModifier, "",
          "CFastaReader: Inapplicable or unrecognized modifiers on q: [foo=bar] around line 1"},
+        // No bracket, no modifier: the title is only trimmed, with or without them.
+        {">q  plain title \t\nMK\n", base, "plain title", ""},
+        {">q  plain title \t\nMK\n", base | F::fApplyModifiers, "plain title", ""},
+        {">q a=b] c\nMK\n", base, "a=b] c", ""},
     };
     for (const auto& c : cases) {
         CMemoryLineReader lines(c.input, strlen(c.input));

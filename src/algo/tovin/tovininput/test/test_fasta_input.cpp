@@ -5,6 +5,8 @@
 #include <algo/tovin/tovininput/tovin_input_aux.hpp>
 
 #include <algo/tovin/api/tovin_exception.hpp>
+#include <objects/general/User_field.hpp>
+#include <objects/general/User_object.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_descr.hpp>
 #include <objects/seq/Seqdesc.hpp>
@@ -195,5 +197,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, CFastaInputMessages, ::testing::ValuesIn(s_Cases
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+// The verbatim definition line is kept only when asked for; the title and
+// the residues are the same either way.
+TEST(FastaInputDeflineRecord, KeptOnlyWhenAsked)
+{
+    for (const bool keep : {true, false}) {
+        CTovinInputSourceConfig config(SDataLoaderConfig(true, SDataLoaderConfig::EConfigOpts(0)),
+                                       eNa_strand_other, false, false, TSeqRange());
+        config.SetKeepDeflineRecord(keep);
+        std::istringstream in(">seq1  first one\nMKLV\n>seq2 [mod=x] second\nMKLVWQ\n");
+        CRef<CTovinFastaInputSource> source(new CTovinFastaInputSource(in, config));
+        CTovinInput input(source.GetPointer(), 1000);
+        CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+        CRef<CTovinQueryVector> batch = input.GetNextSeqBatch(*scope);
+        ASSERT_EQ(2u, batch->Size()) << keep;
+        const char* const deflines[] = {">seq1  first one", ">seq2 [mod=x] second"};
+        const char* const titles[] = {"seq1  first one", "seq2 [mod=x] second"};
+        for (size_t i = 0; i < batch->Size(); ++i) {
+            const CSeq_loc& loc = *batch->GetQuery(i)->GetSeqLoc();
+            CConstRef<CBioseq> seq = scope->GetBioseqHandle(loc).GetCompleteBioseq();
+            std::string title, defline;
+            int users = 0;
+            for (const auto& desc : seq->GetDescr().Get()) {
+                if (desc->IsTitle())
+                    title = desc->GetTitle();
+                if (desc->IsUser()) {
+                    ++users;
+                    defline = desc->GetUser().GetData().front()->GetData().GetStr();
+                }
+            }
+            EXPECT_EQ(titles[i], title) << keep << " " << i;
+            EXPECT_EQ(keep ? 1 : 0, users) << keep << " " << i;
+            EXPECT_EQ(keep ? deflines[i] : "", defline) << keep << " " << i;
+            EXPECT_EQ(i == 0 ? 4u : 6u, seq->GetInst().GetLength()) << keep << " " << i;
+        }
+    }
+}
 
 } // namespace
