@@ -131,15 +131,16 @@ struct SRowPass16 {
     }
 };
 
-/// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
+/// Columns b0 to b0 + 15 of a row; without kFull the lanes from `limit` on
+/// are left out.
 template <bool kFull>
 TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
-    SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t b0, int32_t b_size,
+    SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t b0, int32_t limit,
     int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
 {
     __m256i valid = k.neg;
     if (!kFull)
-        valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(b_size - b0)), k.lanes);
+        valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(limit - b0)), k.lanes);
     const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
     const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
     const __m256i diagonal =
@@ -174,9 +175,11 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     const __m256i dead = _mm256_cmpgt_epi16(floor, s);
     __m256i op = _mm256_blendv_epi8(k.aligned, k.subject_gap, _mm256_cmpgt_epi16(e, diagonal));
     op = _mm256_andnot_si256(_mm256_cmpgt_epi16(row_gap, d), op);  // in query: 0
-    // A gap carried on rather than opened: x - ge >= s - goe.
-    op = _mm256_or_si256(
-        op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_adds_epi16(e, k.ext_less), s), k.vertical));
+    // A gap carried on rather than opened: x - ge >= s - goe.  Where the
+    // next row's column gap is on a path its better half is exact, so the
+    // saturated sums decide as the 32-bit ones.
+    const __m256i e_open = _mm256_subs_epi16(s, k.goe), e_carried = _mm256_subs_epi16(e, k.ge);
+    op = _mm256_or_si256(op, _mm256_andnot_si256(_mm256_cmpgt_epi16(e_open, e_carried), k.vertical));
     op = _mm256_or_si256(
         op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_adds_epi16(row_gap, k.ext_less), s),
                              k.horizontal));
@@ -191,8 +194,7 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
         living = static_cast<unsigned>(_mm256_movemask_epi8(alive));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0),
-                        _mm256_max_epi16(_mm256_subs_epi16(s, k.goe), _mm256_subs_epi16(e, k.ge)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0), _mm256_max_epi16(e_open, e_carried));
     if (living) {
         if (p.first_alive < 0)
             p.first_alive = b0 + __builtin_ctz(living) / 2;
@@ -258,6 +260,8 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
     k.vertical = _mm256_set1_epi16(kStateVerticalExt);
     k.horizontal = _mm256_set1_epi16(kStateHorizontalExt);
 
+    // The lanes past the first row's band: their cells lie outside it.
+    int32_t limit = b_size;
     for (int32_t a = 1; a <= M; ++a) {
         if (best > best_limit)
             return -1;
@@ -299,14 +303,20 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         p.floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
         p.first_alive = p.row_best_b = p.last_living_b0 = -1;
         p.last_living = 0;
+        // A block's lanes past the band read minus infinity above them, so
+        // they hold the row gap the band's end carries on (or die), as the
+        // cells past it would; only the first row and the last column stop
+        // the lanes.
         int32_t b0 = first_b;
-        for (; b0 + 16 <= b_size; b0 += 16)
-            s_Block16<true>(p, k, row, b0, b_size, H, E, columns, states + (b0 - row_first_b));
+        for (const int32_t stop = std::min(b_size, limit - 15); b0 < stop; b0 += 16)
+            s_Block16<true>(p, k, row, b0, limit, H, E, columns, states + (b0 - row_first_b));
         int32_t last_b0 = b0 - 16;
         if (b0 < b_size) {
-            s_Block16<false>(p, k, row, b0, b_size, H, E, columns, states + (b0 - row_first_b));
+            s_Block16<false>(p, k, row, b0, limit, H, E, columns, states + (b0 - row_first_b));
             last_b0 = b0;
         }
+        const int32_t block_end = std::min(last_b0 + 16, limit);
+        limit = N + 1;
 
         if (p.row_best_b >= 0) {
             best = static_cast<int16_t>(_mm256_extract_epi16(p.s_carry, 0));
@@ -319,11 +329,12 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         }
         first_b = p.first_alive;
         const int32_t last_alive = p.LastAlive();
-        if (last_alive < b_size - 1) {
+        if (last_alive < block_end - 1) {
             b_size = last_alive + 1;
         } else {
-            // The row gap past the band, back in columns: its maximum holds
-            // d(c) - goe + (c - last_b0) * ge.
+            // The row gap past the last block, back in columns: its maximum
+            // holds d(c) - goe + (c - last_b0) * ge.
+            b_size = block_end;
             const int32_t top = static_cast<int16_t>(_mm256_extract_epi16(p.g_top, 0));
             int32_t row_gap = top - (b_size - 1 - last_b0) * gap_extend;
             while (row_gap >= best - x_drop && b_size <= N) {
@@ -334,9 +345,9 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
                 ++b_size;
             }
         }
-        if (b_size <= N) {
-            H[b_size] = kNeg16;
-            E[b_size] = kNeg16;
+        if (b_size <= N) {  // a dead column ends the band, and the next row's lanes past it
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b_size), k.neg);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b_size), k.neg);
             states[b_size - row_first_b] = 0;
             ++b_size;
         }
