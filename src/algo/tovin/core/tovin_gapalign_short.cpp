@@ -47,17 +47,10 @@ bool s_Avx2()
 
 #define TOVIN_SHORT_AVX2 __attribute__((target("avx2")))
 
-/// Lanes moved up by k (1, 2 or 4); the lanes left free take the top lanes
-/// of `fill`.
-template <int k>
-TOVIN_SHORT_AVX2 inline __m256i s_Up(__m256i v, __m256i fill)
+/// Lanes moved up by one; lane 0 takes the top lane of `fill`.
+TOVIN_SHORT_AVX2 inline __m256i s_Up1(__m256i v, __m256i fill)
 {
-    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, fill, 0x03), 16 - 2 * k);
-}
-/// Lanes moved up by eight, the low eight taking the top lanes of `fill`.
-TOVIN_SHORT_AVX2 inline __m256i s_Up8(__m256i v, __m256i fill)
-{
-    return _mm256_permute2x128_si256(v, fill, 0x03);
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, fill, 0x03), 14);
 }
 /// Lane 15 in every lane.
 TOVIN_SHORT_AVX2 inline __m256i s_Top(__m256i v)
@@ -65,13 +58,16 @@ TOVIN_SHORT_AVX2 inline __m256i s_Top(__m256i v)
     const __m256i word15 = _mm256_set1_epi16(0x0f0e);
     return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xff), word15);
 }
-/// Running maximum from lane 0 up, started from `carry` (all lanes alike).
+/// Running maximum from lane 0 up, started from `carry` (all lanes alike):
+/// within each half first, then the low half's top into the high half.
 TOVIN_SHORT_AVX2 inline __m256i s_ScanMax(__m256i v, __m256i carry, __m256i neg)
 {
-    v = _mm256_max_epi16(v, s_Up<1>(v, neg));
-    v = _mm256_max_epi16(v, s_Up<2>(v, neg));
-    v = _mm256_max_epi16(v, s_Up<4>(v, neg));
-    v = _mm256_max_epi16(v, s_Up8(v, neg));
+    v = _mm256_max_epi16(v, _mm256_alignr_epi8(v, neg, 14));
+    v = _mm256_max_epi16(v, _mm256_alignr_epi8(v, neg, 12));
+    v = _mm256_max_epi16(v, _mm256_alignr_epi8(v, neg, 8));
+    const __m256i word7 = _mm256_set1_epi16(0x0f0e);
+    v = _mm256_max_epi16(
+        v, _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, neg, 0x02), word7));
     return _mm256_max_epi16(v, carry);
 }
 
@@ -118,18 +114,19 @@ struct SConsts16 {
         subject_gap, vertical, horizontal;
 };
 
-/// What a row's pass carries from one block of sixteen columns to the next;
-/// the last living lanes are kept as the block's mask, read at the row's end.
+/// What a row's pass carries from one block of sixteen columns to the next.
 struct SRowPass16 {
     __m256i h_carry, g_carry, g_top, s_carry, floor;
-    int32_t first_alive, row_best_b, last_living_b0;
-    unsigned last_living;
-
-    int32_t LastAlive() const
-    {
-        return first_alive < 0 ? -1 : last_living_b0 + (31 - __builtin_clz(last_living)) / 2;
-    }
+    int32_t row_best_b;
 };
+
+/// Living lanes of the row's blocks at H + b0 (two bits a lane): a cell
+/// lives where its stored score is above minus infinity.
+TOVIN_SHORT_AVX2 inline unsigned s_Living(const int16_t* H, int32_t b0, __m256i neg)
+{
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(h, neg)));
+}
 
 /// Columns b0 to b0 + 15 of a row; without kFull the lanes from `limit` on
 /// are left out.
@@ -144,7 +141,7 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
     const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
     const __m256i diagonal =
-        _mm256_adds_epi16(s_Up<1>(h_prev, p.h_carry), s_RowScores(row, columns + b0));
+        _mm256_adds_epi16(s_Up1(h_prev, p.h_carry), s_RowScores(row, columns + b0));
     p.h_carry = h_prev;
     const __m256i d = _mm256_max_epi16(diagonal, e);
     // The row gap in the block's own frame: g = d + j * ge - goe for lane j.
@@ -152,7 +149,7 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     if (!kFull)
         g = _mm256_blendv_epi8(k.neg, g, valid);
     const __m256i g_scan = s_ScanMax(g, p.g_carry, k.neg);
-    const __m256i row_gap = _mm256_subs_epi16(s_Up<1>(g_scan, p.g_carry), k.row_gap_less);
+    const __m256i row_gap = _mm256_subs_epi16(s_Up1(g_scan, p.g_carry), k.row_gap_less);
     p.g_top = s_Top(g_scan);
     p.g_carry = _mm256_subs_epi16(p.g_top, k.step);
     __m256i s = _mm256_max_epi16(d, row_gap);
@@ -164,7 +161,7 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
         // A new best in these lanes: each lane's floor follows the best of
         // the lanes before it.
         const __m256i s_scan = s_ScanMax(s, p.s_carry, k.neg);
-        const __m256i before = s_Up<1>(s_scan, p.s_carry);
+        const __m256i before = s_Up1(s_scan, p.s_carry);
         floor = _mm256_subs_epi16(before, k.xdrop);
         const unsigned raised = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpgt_epi16(s, before)));
@@ -185,22 +182,14 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
                              k.horizontal));
     const __m256i op_bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(op, op), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(states), _mm256_castsi256_si128(op_bytes));
-    unsigned living;
-    if (kFull) {
+    // Dead cells and the lanes left out store minus infinity, which no
+    // living cell reaches (its floor lies above -x_drop).
+    if (kFull)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
-        living = ~static_cast<unsigned>(_mm256_movemask_epi8(dead));
-    } else {
-        const __m256i alive = _mm256_andnot_si256(dead, valid);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
-        living = static_cast<unsigned>(_mm256_movemask_epi8(alive));
-    }
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0),
+                            _mm256_blendv_epi8(k.neg, s, _mm256_andnot_si256(dead, valid)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0), _mm256_max_epi16(e_open, e_carried));
-    if (living) {
-        if (p.first_alive < 0)
-            p.first_alive = b0 + __builtin_ctz(living) / 2;
-        p.last_living = living;
-        p.last_living_b0 = b0;
-    }
 }
 
 template <class TRowOf, class TColumnOf>
@@ -283,9 +272,9 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         }
 
         const int32_t row_first_b = first_b, row_end = b_size;
-        // The last row's chunk while it has the room s_GapStateGetChunk asks.
+        // The last row's chunk while it has room to spare (twice the row's).
         const int32_t want = b_size + extra - first_b + 16;
-        if (!chunk || chunk->capacity - chunk->used <= want + want / 3)
+        if (!chunk || chunk->capacity - chunk->used <= 2 * want)
             chunk = s_GapStateGetChunk(ga, want);
         if (!tables.Reserve(a) || !chunk) {
             edit_block->failed = true;
@@ -301,8 +290,7 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         p.g_top = k.neg;
         p.s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
         p.floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
-        p.first_alive = p.row_best_b = p.last_living_b0 = -1;
-        p.last_living = 0;
+        p.row_best_b = -1;
         // A block's lanes past the band read minus infinity above them, so
         // they hold the row gap the band's end carries on (or die), as the
         // cells past it would; only the first row and the last column stop
@@ -323,12 +311,19 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
             best_a = a;
             best_b = p.row_best_b;
         }
-        if (p.first_alive < 0) {
+        // The living cells' ends, from the blocks' ends inwards.
+        int32_t b = row_first_b;
+        unsigned living = 0;
+        for (; b <= last_b0 && !(living = s_Living(H, b, k.neg)); b += 16) {
+        }
+        if (!living) {
             chunk->used += 1;
             break;
         }
-        first_b = p.first_alive;
-        const int32_t last_alive = p.LastAlive();
+        first_b = b + __builtin_ctz(living) / 2;
+        for (b = last_b0; !(living = s_Living(H, b, k.neg)); b -= 16) {
+        }
+        const int32_t last_alive = b + (31 - __builtin_clz(living)) / 2;
         if (last_alive < block_end - 1) {
             b_size = last_alive + 1;
         } else {
