@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -116,7 +117,7 @@ struct SConsts16 {
 
 /// What a row's pass carries from one block of sixteen columns to the next.
 struct SRowPass16 {
-    __m256i h_carry, g_carry, g_top, s_carry, floor;
+    __m256i g_carry, g_top, s_carry, floor;
     int32_t row_best_b;
 };
 
@@ -128,21 +129,21 @@ TOVIN_SHORT_AVX2 inline unsigned s_Living(const int16_t* H, int32_t b0, __m256i 
     return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(h, neg)));
 }
 
-/// Columns b0 to b0 + 15 of a row; without kFull the lanes from `limit` on
-/// are left out.
+/// Columns b0 to b0 + 15 of a row, the scores of the row above read from
+/// `above` (one column back for the diagonal) and written to H; without
+/// kFull the lanes from `limit` on are left out.
 template <bool kFull>
 TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t b0, int32_t limit,
-    int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
+    const int16_t* above, int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
 {
     __m256i valid = k.neg;
     if (!kFull)
         valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(limit - b0)), k.lanes);
-    const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
     const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
     const __m256i diagonal =
-        _mm256_adds_epi16(s_Up1(h_prev, p.h_carry), s_RowScores(row, columns + b0));
-    p.h_carry = h_prev;
+        _mm256_adds_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + b0 - 1)),
+                          s_RowScores(row, columns + b0));
     const __m256i d = _mm256_max_epi16(diagonal, e);
     // The row gap in the block's own frame: g = d + j * ge - goe for lane j.
     __m256i g = _mm256_adds_epi16(d, k.shift);
@@ -155,9 +156,9 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     __m256i s = _mm256_max_epi16(d, row_gap);
     if (!kFull)
         s = _mm256_blendv_epi8(k.neg, s, valid);
-    const __m256i above = _mm256_cmpgt_epi16(s, p.s_carry);
+    const __m256i new_best = _mm256_cmpgt_epi16(s, p.s_carry);
     __m256i floor = p.floor;
-    if (!_mm256_testz_si256(above, above)) {
+    if (!_mm256_testz_si256(new_best, new_best)) {
         // A new best in these lanes: each lane's floor follows the best of
         // the lanes before it.
         const __m256i s_scan = s_ScanMax(s, p.s_carry, k.neg);
@@ -207,17 +208,23 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         edit_block->failed = true;
         return 0;
     }
-    int16_t* const H = reinterpret_cast<int16_t*>(ga->band_cells);
-    int16_t* const E = H + ga->band_capacity;
+    // The scores of two rows, the one above and the one made (swapped at
+    // each row's end), each led by a cell for column -1, and the column
+    // gaps, in the band's room for 4 (N + 17) 16-bit cells.
+    int16_t* const cells = reinterpret_cast<int16_t*>(ga->band_cells);
+    int16_t* above = cells + 1;
+    int16_t* const E = above + N + 17;
+    int16_t* H = E + N + 18;
     uint8_t* const columns = ga->band_columns;
     columns[0] = 0;
-    H[0] = 0;
+    above[-1] = kNeg16;
+    above[0] = 0;
     E[0] = static_cast<int16_t>(-goe);
     int32_t b_size = 1, first_b = 0, filled = 0, best = 0, best_a = 0, best_b = 0;
     bool padded = false;
     GapStateChunk* chunk = nullptr;
     for (int32_t score = -goe; b_size <= N && score >= -x_drop; ++b_size, score -= gap_extend) {
-        H[b_size] = static_cast<int16_t>(score);
+        above[b_size] = static_cast<int16_t>(score);
         E[b_size] = static_cast<int16_t>(score - goe);
     }
     {
@@ -285,7 +292,6 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         tables.starts[a] = first_b;
 
         SRowPass16 p;
-        p.h_carry = k.neg;
         p.g_carry = k.neg;
         p.g_top = k.neg;
         p.s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
@@ -295,12 +301,15 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         // they hold the row gap the band's end carries on (or die), as the
         // cells past it would; only the first row and the last column stop
         // the lanes.
+        // The next row's first lane may take its diagonal from this row's
+        // column before the band.
+        H[first_b - 1] = kNeg16;
         int32_t b0 = first_b;
         for (const int32_t stop = std::min(b_size, limit - 15); b0 < stop; b0 += 16)
-            s_Block16<true>(p, k, row, b0, limit, H, E, columns, states + (b0 - row_first_b));
+            s_Block16<true>(p, k, row, b0, limit, above, H, E, columns, states + (b0 - row_first_b));
         int32_t last_b0 = b0 - 16;
         if (b0 < b_size) {
-            s_Block16<false>(p, k, row, b0, limit, H, E, columns, states + (b0 - row_first_b));
+            s_Block16<false>(p, k, row, b0, limit, above, H, E, columns, states + (b0 - row_first_b));
             last_b0 = b0;
         }
         const int32_t block_end = std::min(last_b0 + 16, limit);
@@ -347,6 +356,7 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
             ++b_size;
         }
         chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+        std::swap(above, H);
     }
     *a_offset = best_a;
     *b_offset = best_b;
