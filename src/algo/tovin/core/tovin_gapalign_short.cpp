@@ -297,13 +297,13 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         p.s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
         p.floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
         p.row_best_b = -1;
+        // The next row's first lane may take its diagonal from this row's
+        // column before the band.
+        H[first_b - 1] = kNeg16;
         // A block's lanes past the band read minus infinity above them, so
         // they hold the row gap the band's end carries on (or die), as the
         // cells past it would; only the first row and the last column stop
         // the lanes.
-        // The next row's first lane may take its diagonal from this row's
-        // column before the band.
-        H[first_b - 1] = kNeg16;
         int32_t b0 = first_b;
         for (const int32_t stop = std::min(b_size, limit - 15); b0 < stop; b0 += 16)
             s_Block16<true>(p, k, row, b0, limit, above, H, E, columns, states + (b0 - row_first_b));
