@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -47,17 +48,10 @@ bool s_Avx2()
 
 #define TOVIN_SHORT_AVX2 __attribute__((target("avx2")))
 
-/// Lanes moved up by k (1, 2 or 4); the lanes left free take the top lanes
-/// of `fill`.
-template <int k>
-TOVIN_SHORT_AVX2 inline __m256i s_Up(__m256i v, __m256i fill)
+/// Lanes moved up by one; lane 0 takes the top lane of `fill`.
+TOVIN_SHORT_AVX2 inline __m256i s_Up1(__m256i v, __m256i fill)
 {
-    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, fill, 0x03), 16 - 2 * k);
-}
-/// Lanes moved up by eight, the low eight taking the top lanes of `fill`.
-TOVIN_SHORT_AVX2 inline __m256i s_Up8(__m256i v, __m256i fill)
-{
-    return _mm256_permute2x128_si256(v, fill, 0x03);
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, fill, 0x03), 14);
 }
 /// Lane 15 in every lane.
 TOVIN_SHORT_AVX2 inline __m256i s_Top(__m256i v)
@@ -65,13 +59,16 @@ TOVIN_SHORT_AVX2 inline __m256i s_Top(__m256i v)
     const __m256i word15 = _mm256_set1_epi16(0x0f0e);
     return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xff), word15);
 }
-/// Running maximum from lane 0 up, started from `carry` (all lanes alike).
+/// Running maximum from lane 0 up, started from `carry` (all lanes alike):
+/// within each half first, then the low half's top into the high half.
 TOVIN_SHORT_AVX2 inline __m256i s_ScanMax(__m256i v, __m256i carry, __m256i neg)
 {
-    v = _mm256_max_epi16(v, s_Up<1>(v, neg));
-    v = _mm256_max_epi16(v, s_Up<2>(v, neg));
-    v = _mm256_max_epi16(v, s_Up<4>(v, neg));
-    v = _mm256_max_epi16(v, s_Up8(v, neg));
+    v = _mm256_max_epi16(v, _mm256_alignr_epi8(v, neg, 14));
+    v = _mm256_max_epi16(v, _mm256_alignr_epi8(v, neg, 12));
+    v = _mm256_max_epi16(v, _mm256_alignr_epi8(v, neg, 8));
+    const __m256i word7 = _mm256_set1_epi16(0x0f0e);
+    v = _mm256_max_epi16(
+        v, _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, neg, 0x02), word7));
     return _mm256_max_epi16(v, carry);
 }
 
@@ -118,52 +115,54 @@ struct SConsts16 {
         subject_gap, vertical, horizontal;
 };
 
-/// What a row's pass carries from one block of sixteen columns to the next;
-/// the last living lanes are kept as the block's mask, read at the row's end.
+/// What a row's pass carries from one block of sixteen columns to the next.
 struct SRowPass16 {
-    __m256i h_carry, g_carry, g_top, s_carry, floor;
-    int32_t first_alive, row_best_b, last_living_b0;
-    unsigned last_living;
-
-    int32_t LastAlive() const
-    {
-        return first_alive < 0 ? -1 : last_living_b0 + (31 - __builtin_clz(last_living)) / 2;
-    }
+    __m256i g_carry, g_top, s_carry, floor;
+    int32_t row_best_b;
 };
 
-/// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
+/// Living lanes of the row's blocks at H + b0 (two bits a lane): a cell
+/// lives where its stored score is above minus infinity.
+TOVIN_SHORT_AVX2 inline unsigned s_Living(const int16_t* H, int32_t b0, __m256i neg)
+{
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(h, neg)));
+}
+
+/// Columns b0 to b0 + 15 of a row, the scores of the row above read from
+/// `above` (one column back for the diagonal) and written to H; without
+/// kFull the lanes from `limit` on are left out.
 template <bool kFull>
 TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
-    SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t b0, int32_t b_size,
-    int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
+    SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t b0, int32_t limit,
+    const int16_t* above, int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
 {
     __m256i valid = k.neg;
     if (!kFull)
-        valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(b_size - b0)), k.lanes);
-    const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+        valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(limit - b0)), k.lanes);
     const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
     const __m256i diagonal =
-        _mm256_adds_epi16(s_Up<1>(h_prev, p.h_carry), s_RowScores(row, columns + b0));
-    p.h_carry = h_prev;
+        _mm256_adds_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + b0 - 1)),
+                          s_RowScores(row, columns + b0));
     const __m256i d = _mm256_max_epi16(diagonal, e);
     // The row gap in the block's own frame: g = d + j * ge - goe for lane j.
     __m256i g = _mm256_adds_epi16(d, k.shift);
     if (!kFull)
         g = _mm256_blendv_epi8(k.neg, g, valid);
     const __m256i g_scan = s_ScanMax(g, p.g_carry, k.neg);
-    const __m256i row_gap = _mm256_subs_epi16(s_Up<1>(g_scan, p.g_carry), k.row_gap_less);
+    const __m256i row_gap = _mm256_subs_epi16(s_Up1(g_scan, p.g_carry), k.row_gap_less);
     p.g_top = s_Top(g_scan);
     p.g_carry = _mm256_subs_epi16(p.g_top, k.step);
     __m256i s = _mm256_max_epi16(d, row_gap);
     if (!kFull)
         s = _mm256_blendv_epi8(k.neg, s, valid);
-    const __m256i above = _mm256_cmpgt_epi16(s, p.s_carry);
+    const __m256i new_best = _mm256_cmpgt_epi16(s, p.s_carry);
     __m256i floor = p.floor;
-    if (!_mm256_testz_si256(above, above)) {
+    if (!_mm256_testz_si256(new_best, new_best)) {
         // A new best in these lanes: each lane's floor follows the best of
         // the lanes before it.
         const __m256i s_scan = s_ScanMax(s, p.s_carry, k.neg);
-        const __m256i before = s_Up<1>(s_scan, p.s_carry);
+        const __m256i before = s_Up1(s_scan, p.s_carry);
         floor = _mm256_subs_epi16(before, k.xdrop);
         const unsigned raised = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpgt_epi16(s, before)));
@@ -174,31 +173,24 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     const __m256i dead = _mm256_cmpgt_epi16(floor, s);
     __m256i op = _mm256_blendv_epi8(k.aligned, k.subject_gap, _mm256_cmpgt_epi16(e, diagonal));
     op = _mm256_andnot_si256(_mm256_cmpgt_epi16(row_gap, d), op);  // in query: 0
-    // A gap carried on rather than opened: x - ge >= s - goe.
-    op = _mm256_or_si256(
-        op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_adds_epi16(e, k.ext_less), s), k.vertical));
+    // A gap carried on rather than opened: x - ge >= s - goe.  Where the
+    // next row's column gap is on a path its better half is exact, so the
+    // saturated sums decide as the 32-bit ones.
+    const __m256i e_open = _mm256_subs_epi16(s, k.goe), e_carried = _mm256_subs_epi16(e, k.ge);
+    op = _mm256_or_si256(op, _mm256_andnot_si256(_mm256_cmpgt_epi16(e_open, e_carried), k.vertical));
     op = _mm256_or_si256(
         op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_adds_epi16(row_gap, k.ext_less), s),
                              k.horizontal));
     const __m256i op_bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(op, op), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(states), _mm256_castsi256_si128(op_bytes));
-    unsigned living;
-    if (kFull) {
+    // Dead cells and the lanes left out store minus infinity, which no
+    // living cell reaches (its floor lies above -x_drop).
+    if (kFull)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
-        living = ~static_cast<unsigned>(_mm256_movemask_epi8(dead));
-    } else {
-        const __m256i alive = _mm256_andnot_si256(dead, valid);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
-        living = static_cast<unsigned>(_mm256_movemask_epi8(alive));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0),
-                        _mm256_max_epi16(_mm256_subs_epi16(s, k.goe), _mm256_subs_epi16(e, k.ge)));
-    if (living) {
-        if (p.first_alive < 0)
-            p.first_alive = b0 + __builtin_ctz(living) / 2;
-        p.last_living = living;
-        p.last_living_b0 = b0;
-    }
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0),
+                            _mm256_blendv_epi8(k.neg, s, _mm256_andnot_si256(dead, valid)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0), _mm256_max_epi16(e_open, e_carried));
 }
 
 template <class TRowOf, class TColumnOf>
@@ -216,17 +208,23 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         edit_block->failed = true;
         return 0;
     }
-    int16_t* const H = reinterpret_cast<int16_t*>(ga->band_cells);
-    int16_t* const E = H + ga->band_capacity;
+    // The scores of two rows, the one above and the one made (swapped at
+    // each row's end), each led by a cell for column -1, and the column
+    // gaps, in the band's room for 4 (N + 17) 16-bit cells.
+    int16_t* const cells = reinterpret_cast<int16_t*>(ga->band_cells);
+    int16_t* above = cells + 1;
+    int16_t* const E = above + N + 17;
+    int16_t* H = E + N + 18;
     uint8_t* const columns = ga->band_columns;
     columns[0] = 0;
-    H[0] = 0;
+    above[-1] = kNeg16;
+    above[0] = 0;
     E[0] = static_cast<int16_t>(-goe);
     int32_t b_size = 1, first_b = 0, filled = 0, best = 0, best_a = 0, best_b = 0;
     bool padded = false;
     GapStateChunk* chunk = nullptr;
     for (int32_t score = -goe; b_size <= N && score >= -x_drop; ++b_size, score -= gap_extend) {
-        H[b_size] = static_cast<int16_t>(score);
+        above[b_size] = static_cast<int16_t>(score);
         E[b_size] = static_cast<int16_t>(score - goe);
     }
     {
@@ -258,6 +256,8 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
     k.vertical = _mm256_set1_epi16(kStateVerticalExt);
     k.horizontal = _mm256_set1_epi16(kStateHorizontalExt);
 
+    // The lanes past the first row's band: their cells lie outside it.
+    int32_t limit = b_size;
     for (int32_t a = 1; a <= M; ++a) {
         if (best > best_limit)
             return -1;
@@ -279,9 +279,9 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         }
 
         const int32_t row_first_b = first_b, row_end = b_size;
-        // The last row's chunk while it has the room s_GapStateGetChunk asks.
+        // The last row's chunk while it has room to spare (twice the row's).
         const int32_t want = b_size + extra - first_b + 16;
-        if (!chunk || chunk->capacity - chunk->used <= want + want / 3)
+        if (!chunk || chunk->capacity - chunk->used <= 2 * want)
             chunk = s_GapStateGetChunk(ga, want);
         if (!tables.Reserve(a) || !chunk) {
             edit_block->failed = true;
@@ -292,38 +292,53 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         tables.starts[a] = first_b;
 
         SRowPass16 p;
-        p.h_carry = k.neg;
         p.g_carry = k.neg;
         p.g_top = k.neg;
         p.s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
         p.floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
-        p.first_alive = p.row_best_b = p.last_living_b0 = -1;
-        p.last_living = 0;
+        p.row_best_b = -1;
+        // The next row's first lane may take its diagonal from this row's
+        // column before the band.
+        H[first_b - 1] = kNeg16;
+        // A block's lanes past the band read minus infinity above them, so
+        // they hold the row gap the band's end carries on (or die), as the
+        // cells past it would; only the first row and the last column stop
+        // the lanes.
         int32_t b0 = first_b;
-        for (; b0 + 16 <= b_size; b0 += 16)
-            s_Block16<true>(p, k, row, b0, b_size, H, E, columns, states + (b0 - row_first_b));
+        for (const int32_t stop = std::min(b_size, limit - 15); b0 < stop; b0 += 16)
+            s_Block16<true>(p, k, row, b0, limit, above, H, E, columns, states + (b0 - row_first_b));
         int32_t last_b0 = b0 - 16;
         if (b0 < b_size) {
-            s_Block16<false>(p, k, row, b0, b_size, H, E, columns, states + (b0 - row_first_b));
+            s_Block16<false>(p, k, row, b0, limit, above, H, E, columns, states + (b0 - row_first_b));
             last_b0 = b0;
         }
+        const int32_t block_end = std::min(last_b0 + 16, limit);
+        limit = N + 1;
 
         if (p.row_best_b >= 0) {
             best = static_cast<int16_t>(_mm256_extract_epi16(p.s_carry, 0));
             best_a = a;
             best_b = p.row_best_b;
         }
-        if (p.first_alive < 0) {
+        // The living cells' ends, from the blocks' ends inwards.
+        int32_t b = row_first_b;
+        unsigned living = 0;
+        for (; b <= last_b0 && !(living = s_Living(H, b, k.neg)); b += 16) {
+        }
+        if (!living) {
             chunk->used += 1;
             break;
         }
-        first_b = p.first_alive;
-        const int32_t last_alive = p.LastAlive();
-        if (last_alive < b_size - 1) {
+        first_b = b + __builtin_ctz(living) / 2;
+        for (b = last_b0; !(living = s_Living(H, b, k.neg)); b -= 16) {
+        }
+        const int32_t last_alive = b + (31 - __builtin_clz(living)) / 2;
+        if (last_alive < block_end - 1) {
             b_size = last_alive + 1;
         } else {
-            // The row gap past the band, back in columns: its maximum holds
-            // d(c) - goe + (c - last_b0) * ge.
+            // The row gap past the last block, back in columns: its maximum
+            // holds d(c) - goe + (c - last_b0) * ge.
+            b_size = block_end;
             const int32_t top = static_cast<int16_t>(_mm256_extract_epi16(p.g_top, 0));
             int32_t row_gap = top - (b_size - 1 - last_b0) * gap_extend;
             while (row_gap >= best - x_drop && b_size <= N) {
@@ -334,13 +349,14 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
                 ++b_size;
             }
         }
-        if (b_size <= N) {
-            H[b_size] = kNeg16;
-            E[b_size] = kNeg16;
+        if (b_size <= N) {  // a dead column ends the band, and the next row's lanes past it
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b_size), k.neg);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b_size), k.neg);
             states[b_size - row_first_b] = 0;
             ++b_size;
         }
         chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+        std::swap(above, H);
     }
     *a_offset = best_a;
     *b_offset = best_b;

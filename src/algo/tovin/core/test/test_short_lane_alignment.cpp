@@ -254,3 +254,36 @@ TEST(ShortLaneXDrop, GivesUpBeforeTheLanesOverflow)
         EXPECT_EQ(traced(false), traced(true)) << c.what;
     }
 }
+
+// A stretch the profile lacks makes a row gap that runs past the band's
+// end, over columns the lanes have not met, and the subject's end cut at
+// every phase of a block stops the lanes at the last column.
+TEST(ShortLaneXDrop, RowGapsPastTheBandAndTheSubjectsEndGiveTheScalarPassesExtensions)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    SProfileAligner al(150, 32, 352, 32, 2077, 17);
+    int cases = 0, gapped = 0;
+    for (int inserted : {0, 3, 16, 33, 50}) {
+        std::vector<uint8_t> full(al.consensus.begin(), al.consensus.begin() + 80);
+        for (uint8_t r : al.Random(inserted))
+            full.push_back(r);
+        full.insert(full.end(), al.consensus.begin() + 80, al.consensus.end());
+        for (int cut = 0; cut < 17; ++cut) {
+            const std::vector<uint8_t> subject(full.begin(), full.end() - 20 - cut);
+            for (bool reverse : {false, true}) {
+                const int q = reverse ? 140 : 20, s = reverse ? int(subject.size()) - 11 : 20;
+                const SPass want = al.Run(subject, q, s, reverse, false);
+                const SPass got = al.Run(subject, q, s, reverse, true);
+                if (got.score < 0)
+                    continue;
+                ++cases;
+                gapped += want.runs.size() > 1;
+                EXPECT_EQ(got, want) << inserted << " inserted, " << cut << " cut"
+                                     << (reverse ? " backwards" : "");
+            }
+        }
+    }
+    EXPECT_GT(cases, 150);
+    EXPECT_GT(gapped, 50);
+}
