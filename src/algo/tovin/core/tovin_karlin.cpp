@@ -542,10 +542,14 @@ static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda, double* t
 // w(z) = a^z for z >= 0 and b^-z below (a = exp(-theta d),
 // b = exp(-(lambda - theta) d)); `scratch` holds last - first + 2 entries.
 // Past the ends the correlation only falls, so the shifts that put z = 0 on
-// first .. last + 1 give the largest.
+// first .. last + 1 give the largest.  `norms` gets the product of the
+// 2-norms of q and of the correlation over all shifts (past the ends it
+// falls geometrically, at a and b).
 static double s_TiltedPeak(const double* cur, int64_t t0, int64_t first, int64_t last,
-                           double theta_d, double a, double b, double* q, double* right)
+                           double theta_d, double a, double b, double* q, double* right,
+                           double* norms)
 {
+    *norms = std::numeric_limits<double>::infinity();
     // Weights that overflow or vanish would lose the bound: none then.
     if (!(theta_d * static_cast<double>(t0 + first) > -600.0
           && theta_d * static_cast<double>(t0 + last + 1) < 600.0))
@@ -562,12 +566,60 @@ static double s_TiltedPeak(const double* cur, int64_t t0, int64_t first, int64_t
         right[i - first + 1] = r;
     }
     // The entries from j on, weighted a^(i - j), from the top down.
-    double left = 0.0, peak = right[last - first + 1];
+    const double top = right[last - first + 1];
+    double left = 0.0, peak = top, q_squares = 0.0;
+    double squares = top * top / (1.0 - b * b);
     for (int64_t i = last; i >= first; --i) {
         left = q[i - first] + a * left;
-        peak = std::max(peak, left + right[i - first]);
+        const double at = left + right[i - first];
+        peak = std::max(peak, at);
+        squares += at * at;
+        q_squares += q[i - first] * q[i - first];
     }
+    squares += left * left * (a * a / (1.0 - a * a));
+    *norms = sqrt(q_squares * squares);
     return peak;
+}
+
+// n times the terms 2n - 1 and 2n of the series (see SKTrigger), from the
+// sums of n scores (`cur`, entries 0 to nR) and of n - 1 (`prev`, 0 to
+// (n - 1)R), L = -lo: with f(x) = min(1, r^-x), m times term m is
+// E f(S_m), and S_(n+j) is S_n plus an independent S_j, so
+// E f(S_(n+j)) = sum_s P_j(s) g(s) with g(s) = E f(S_n + s).  g is made for
+// every shift at once: h[i] = sum over entries e >= i of cur[e], plus those
+// below i weighted r^(i - e).  `h` holds max(2nL, nR + 1) + 1 entries.
+// Their rounding differs from the series' only far inside its margins.
+static void s_TermsAhead(const double* cur, const double* prev, int n, int R, int L, double r,
+                         double* h, double* ahead)
+{
+    const int top = n * R, reach = std::max(2 * n * L, top + 1);
+    double below = 0.0;
+    for (int i = 0; i <= top; ++i) {
+        h[i] = below;
+        below = r * (below + cur[i]);
+    }
+    h[top + 1] = below;
+    for (int i = top + 2; i <= reach; ++i)
+        h[i] = h[i - 1] * r;
+    double above = 0.0;
+    for (int i = top; i >= 0; --i) {
+        above += cur[i];
+        h[i] += above;
+    }
+    // An entry e of P_j is the sum j lo + e; with the n sums it reaches 0
+    // from the entry (n + j) L - e of cur on.
+    const auto ahead_of = [&](const double* p, int j) {
+        const int at = (n + j) * L, end = j * R, split = std::min(at, end);
+        double a = 0.0, whole = 0.0;
+        const double* hp = h + at;
+        for (int e = 0; e <= split; ++e)
+            a += p[e] * hp[-e];
+        for (int e = split + 1; e <= end; ++e)
+            whole += p[e];
+        return a + whole * h[0];
+    };
+    ahead[0] = n > 1 ? ahead_of(prev, n - 1) : 0.0;
+    ahead[1] = ahead_of(cur, n);
 }
 
 static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
@@ -671,6 +723,18 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     const double log_c = trigger ? log(c) : 0.0;
     // n times term n, for the terms to come from below (see SKTrigger).
     double whole_term[kKSeriesIterMax + 1];
+    // n times term n as far as 2n, from s_TermsAhead; rho^2n and the sum of
+    // rho^m / m over m <= 2n.
+    double known[kKSeriesIterMax + 1];
+    double rho_power_known = 1.0, rho_partial_known = 0.0;
+    // The last bound of the tilted terms past twice its n (see s_TiltedPeak).
+    double last_far_share = 1.0;
+    static thread_local std::vector<double> kept_ahead;
+    if (trigger && trigger->rho < 1.0) {
+        const size_t ahead_size = 2 * size + 2;
+        if (kept_ahead.size() < ahead_size)
+            kept_ahead.resize(ahead_size);
+    }
     bool done = false;
     // The last share of the sharper bound (see SKTrigger); it falls slowly.
     double last_share = 0.0;
@@ -773,33 +837,101 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
                 if (!(least > kKSumLimit) || least < 1e-2 * below)
                     break;
             }
-            const double lower_sum = std::max(sum, sum + below * (1.0 - 1e-6) - 1e-12);
+            // The terms up to 2n, nearly as the series will make them: a term
+            // surely above the limit lets the next in, one surely at or below
+            // it is the last.
+            known[n] = whole_term[n];
+            const int reach = std::min(2 * n, static_cast<int>(kKSeriesIterMax));
+            if (!counted && 2 * n - 1 <= kKSeriesIterMax) {
+                double ahead[2];
+                s_TermsAhead(cur, next, n, R, -lo, r, kept_ahead.data(), ahead);
+                if (n > 1)
+                    known[2 * n - 1] = ahead[0];
+                if (2 * n <= kKSeriesIterMax)
+                    known[2 * n] = ahead[1];
+            }
+            const int num_known = counted ? n : reach;
+            double known_low = sum, known_high = sum;
+            bool running = true, ends = false;
+            for (int m = n + 1; m <= num_known; ++m) {
+                const double t = known[m] / m;
+                known_high += t * (1.0 + 1e-6);
+                if (running)
+                    known_low += t * (1.0 - 1e-6);
+                if (m == kKSeriesIterMax || t * (1.0 + 1e-6) <= kKSumLimit) {
+                    ends = true;  // no later term is added
+                    break;
+                }
+                running = running && t * (1.0 - 1e-6) > kKSumLimit;
+            }
+            // Past them, from below as above (f(a + b) >= f(a) f(b)).
+            if (running && !ends) {
+                double more = 0.0, from[kKSeriesIterMax + 1];
+                const int k0 = num_known;
+                for (int m = k0 + 1; m <= kKSeriesIterMax; ++m) {
+                    const int k = m - k0;
+                    from[m] = known[k0] * (k <= k0 ? known[k] : from[k]);
+                    const double least = from[m] / m * (1.0 - 1e-6);
+                    more += least;
+                    if (!(least > kKSumLimit) || least < 1e-2 * more)
+                        break;
+                }
+                known_low += more * (1.0 - 1e-6);
+            }
+            for (int m = 2 * n - 1; m <= 2 * n; ++m) {
+                rho_power_known *= trigger->rho;
+                rho_partial_known += rho_power_known / m;
+            }
+            const double after_known =
+                ends ? 0.0
+                     : std::max(0.0, std::min(rho_power_known * trigger->rho
+                                                  / ((2 * n + 1) * (1.0 - trigger->rho)),
+                                              rho_total - rho_partial_known));
+            const double lower_sum = std::max(
+                std::max(sum, sum + below * (1.0 - 1e-6) - 1e-12), known_low - 1e-12);
             const double high_v = (trigger->offset - 2.0 * lower_sum - log_c) / lambda;
             const double high_t = high_v + 1e-9 * (1.0 + fabs(high_v));
             // Margins for the rounding of the terms, the sums and the logs.
-            const auto decided_with = [&](double bound) {
-                const double upper_sum = sum + bound * (1.0 + 1e-6) + 1e-12;
+            // `share` bounds the tilted terms to come (1 always does), `far`
+            // those past 2n.
+            const auto decided_within = [&](double upper_sum) {
                 const double low_v = (trigger->offset - 2.0 * upper_sum - log_c) / lambda;
                 const double low_t = low_v - 1e-9 * (1.0 + fabs(low_v));
                 return std::isfinite(low_t) && std::isfinite(high_t) && fabs(low_t) < 1e15
                        && fabs(high_t) < 1e15
                        && static_cast<int64_t>(low_t) == static_cast<int64_t>(high_t);
             };
-            bool decided = decided_with(tail);
-            // The sharper bound costs about a term's pass: it is made only
-            // where the last one made would decide, scaled down by the square
-            // root of the terms since (it falls more slowly than that).
+            const auto decided_with = [&](double share, double far) {
+                return decided_within(
+                    std::min(sum + tail * share * (1.0 + 1e-6),
+                             known_high + after_known * std::min(share, far) * (1.0 + 1e-6))
+                    + 1e-12);
+            };
+            bool decided = decided_with(last_share > 0.0 ? last_share : 1.0, last_far_share);
+            // The sharper bounds cost about a term's pass: they are made only
+            // where the known terms with nothing past them would decide, and
+            // once made, where the last ones scaled down by the square root
+            // of the terms since would (they fall more slowly than that).
+            const double since = last_share > 0.0 ? sqrt(static_cast<double>(share_n) / n) : 0.0;
             if (!decided && trigger->theta > 0.0 && trigger->theta < lambda && num_nonzero > 0
                 && static_cast<size_t>(last - first) + 2 <= size
-                && decided_with(tail * last_share * sqrt(static_cast<double>(share_n) / n))) {
+                && (last_share > 0.0
+                        ? decided_with(last_share * since, last_far_share * since)
+                        : decided_within(std::max(lower_sum, known_high) + 1e-12))) {
                 // next is rewritten before the next term reads it.
+                double norms = 0.0;
                 const double peak = s_TiltedPeak(
                     cur, static_cast<int64_t>(n) * lo, first, last,
                     trigger->theta * d, exp(-trigger->theta * d),
-                    exp(-(lambda - trigger->theta) * d), next, spare);
+                    exp(-(lambda - trigger->theta) * d), next, spare, &norms);
                 const double share = peak * (1.0 + 1e-6) / rho_power;
+                // Past 2n: by Cauchy-Schwarz, as the sums of more than n tilted
+                // steps have no larger a norm than those of n.
+                const double far = norms * (1.0 + 1e-6) / rho_power / rho_power;
                 if (std::isfinite(share) && share < 1.0) {
-                    decided = decided_with(tail * share);
+                    if (std::isfinite(far))
+                        last_far_share = std::min(1.0, far);
+                    decided = decided_with(share, last_far_share);
                     last_share = share;
                     share_n = n;
                 }

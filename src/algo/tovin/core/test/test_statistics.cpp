@@ -782,6 +782,54 @@ TEST(KarlinUngapped, GapTriggerAsTheWholeSeriesGivesIt)
     EXPECT_GT(cases, early);
 }
 
+// The same over random distributions of many shapes: wide and narrow
+// ranges, more weight below zero than above and the reverse, means near
+// zero and far below, scores on a lattice of span 2 or 3, and zeros inside
+// the range; the offsets put the value on, beside and between the integers.
+TEST(KarlinUngapped, GapTriggerOfRandomDistributionsAsTheWholeSeriesGivesIt)
+{
+    std::mt19937 rng(11);
+    int cases = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int span = round % 5 == 3 ? 2 : round % 5 == 4 ? 3 : 1;
+        const int lo = -static_cast<int>(2 + rng() % 9), hi = static_cast<int>(2 + rng() % 16);
+        std::map<int, double> p;
+        double total = 0.0;
+        for (int s = lo; s <= hi; ++s) {
+            if (s != lo && s != hi && rng() % 4 == 0)
+                continue;  // a gap in the range
+            // Falling with the score, so that the mean is mostly below zero;
+            // the slowest falls make series of a hundred terms.
+            const double w =
+                std::exp(-(0.1 + 0.05 * (round % 9)) * s) * (0.2 + (rng() % 1000) / 1000.0);
+            p[s * span] = w;
+            total += w;
+        }
+        for (auto& kv : p)
+            kv.second /= total;
+        Tovin_ScoreFreq* sfp = s_Dist(p);
+        SCOPED_TRACE("round " + std::to_string(round));
+        Tovin_KarlinBlk kbp{};
+        if (sfp->mean_score >= 0.0 || Tovin_KarlinBlkUngappedCalc(&kbp, sfp) != 0) {
+            Tovin_ScoreFreqFree(sfp);
+            continue;
+        }
+        for (int m = 1; m <= 90; m += 11) {
+            const double exact = m * kbp.lambda - kbp.log_k;
+            for (double delta : {-0.2, -1e-3, -1e-9, 0.0, 1e-9, 1e-3, 0.2, 0.5}) {
+                const double offset = exact + delta * kbp.lambda;
+                int64_t got = -1;
+                ASSERT_EQ(Tovin_KarlinGapTrigger(sfp, kbp.lambda, kbp.h, offset, &got), 0);
+                EXPECT_EQ(got, static_cast<int64_t>((offset + kbp.log_k) / kbp.lambda))
+                    << "offset " << offset;
+                ++cases;
+            }
+        }
+        Tovin_ScoreFreqFree(sfp);
+    }
+    EXPECT_GT(cases, 40 * 9 * 8);
+}
+
 // A block's gap triggers, kept for the searches of further profile volumes,
 // are those the K series gives for the offset asked, and follow the block
 // when its frequencies are made again from another query.
