@@ -480,9 +480,14 @@ static double s_AddWeightedInOrder(double sum, const double* v, const double* w,
 // n + k is at most rho^(n+k) / (n+k) times the largest correlation of that
 // tilted distribution with w(x) = min(exp(-theta x), exp((lambda - theta) x))
 // over all shifts (the k further steps only average the shifts), and that
-// correlation is at most 1.
+// correlation is at most 1.  Past term 2n, the product of the 2-norms of
+// that tilted distribution and of its correlation bounds it too
+// (Cauchy-Schwarz; the sums of more steps have no larger a norm), which
+// falls about as fast as the terms.
+// The terms n + 1 to 2n themselves come from the sums of n and fewer scores
+// at hand (s_TermsAhead), so the bounds above are needed only past 2n.
 // From below: f(x) = min(1, exp(lambda x)) has f(a + b) >= f(a) f(b), so
-// (n + k) times term n + k is at least n term n times k term k; the series
+// (m + k) times term m + k is at least m term m times k term k; the series
 // surely adds each such term whose predecessors all exceed its limit.
 struct SKTrigger {
     double  offset = 0.0;
@@ -490,51 +495,53 @@ struct SKTrigger {
     double  theta = 0.0;  // where rho was found; 0 for none
     bool    decided = false;
     int64_t value = 0;
+    // Set by the series when it made the powers of r by products, not as
+    // the plain series makes them: its K is not that series' then.
+    bool    relaxed = false;
 };
 
 // min over theta in [0, lambda] of sum_s P(s) exp(theta s) (as far as a
-// few steps of a golden-section search find it; any theta bounds), a
-// little above for its rounding.
+// few Newton steps on its slope find it: it is convex, and any theta
+// bounds), a little above for its rounding.
 static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda, double* theta)
 {
     // The weights of a narrow range as powers of one exp: their rounding
     // stays far inside the margin below.
     const bool narrow = sfp->observed_max - sfp->observed_min <= 64;
-    auto moment = [sfp, narrow](double theta) {
-        double m = 0.0;
-        if (narrow) {
-            const double step = exp(theta);
-            double w = exp(theta * sfp->observed_min);
-            for (int s = sfp->observed_min; s <= sfp->observed_max; ++s, w *= step)
-                m += sfp->prob[s] * w;
-            return m;
+    // The moment and its first two derivatives.
+    auto moments = [sfp, narrow](double theta, double* m1, double* m2) {
+        double m = 0.0, d1 = 0.0, d2 = 0.0;
+        const double step = exp(theta);
+        double w = narrow ? exp(theta * sfp->observed_min) : 0.0;
+        for (int s = sfp->observed_min; s <= sfp->observed_max; ++s, w *= step) {
+            if (!narrow) {
+                if (sfp->prob[s] == 0.0)
+                    continue;
+                w = exp(theta * s);
+            }
+            const double pw = sfp->prob[s] * w;
+            m += pw;
+            d1 += s * pw;
+            d2 += static_cast<double>(s) * s * pw;
         }
-        for (int s = sfp->observed_min; s <= sfp->observed_max; ++s)
-            if (sfp->prob[s] != 0.0)
-                m += sfp->prob[s] * exp(theta * s);
+        *m1 = d1;
+        *m2 = d2;
         return m;
     };
-    const double g = 0.5 * (sqrt(5.0) - 1.0);
-    double a = 0.0, b = lambda;
-    double x1 = b - g * (b - a), x2 = a + g * (b - a);
-    double f1 = moment(x1), f2 = moment(x2);
-    for (int i = 0; i < 12; ++i) {
-        if (f1 < f2) {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = b - g * (b - a);
-            f1 = moment(x1);
-        } else {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = a + g * (b - a);
-            f2 = moment(x2);
+    double t = 0.5 * lambda, best_t = t, best = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 4; ++i) {
+        double d1 = 0.0, d2 = 0.0;
+        const double m = moments(t, &d1, &d2);
+        if (m < best) {
+            best = m;
+            best_t = t;
         }
+        if (!(d2 > 0.0))
+            break;
+        t = std::min(lambda, std::max(0.0, t - d1 / d2));
     }
-    *theta = f1 < f2 ? x1 : x2;
-    return std::min(f1, f2) * (1.0 + 1e-12);
+    *theta = best_t;
+    return best * (1.0 + 1e-12);
 }
 
 // The largest correlation over all shifts of
@@ -660,6 +667,12 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     // lists are walked whole, as dense ones are, with no list of the
     // entries that are not zero.
     const bool counted = !s_KSeriesWithinBound(sfp);
+    // Where the series is run only to bound the trigger, the powers of r are
+    // products, each within j roundings of pow's (far inside the bounds'
+    // margins); a series that ends undecided is run again the plain way.
+    const bool relaxed = trigger && trigger->rho < 1.0 && !counted;
+    if (relaxed)
+        trigger->relaxed = true;
     // Every list is kept by the thread and reused: each K of a rescoring
     // run would otherwise map and fault in megabytes afresh.  Only the part
     // the series reaches is touched, and it is written before it is read.
@@ -736,7 +749,8 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             kept_ahead.resize(ahead_size);
     }
     bool done = false;
-    // The last share of the sharper bound (see SKTrigger); it falls slowly.
+    // The last share of the sharper bound (see SKTrigger), and the n it was
+    // made at; it falls slowly.
     double last_share = 0.0;
     int share_n = 1;
     for (int n = 1; n <= kKSeriesIterMax && !done; ++n) {
@@ -803,7 +817,8 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
         } else {
             // Every power up to split made: a zero entry adds an exact zero.
             for (; num_powers < split; ++num_powers)
-                rpow[num_powers + 1] = pow(r, static_cast<int>(num_powers + 1));
+                rpow[num_powers + 1] = relaxed ? (num_powers ? rpow[num_powers] * r : r)
+                                               : pow(r, static_cast<int>(num_powers + 1));
             term = s_AddWeightedInOrder(term, cur, rpow + split, split);
             term = s_AddInOrder(term, cur + split, cur + width);
             first = 0;
@@ -818,6 +833,10 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
         term /= n;
         sum += term;
         done = term <= kKSumLimit || n == kKSeriesIterMax;
+        // The bounds below take the series past n; a term this near the
+        // limit may not have let the plain series on.
+        if (relaxed && !done && !(term * (1.0 - 1e-6) > kKSumLimit))
+            break;
         if (trigger && !done && trigger->rho < 1.0) {
             rho_power *= trigger->rho;  // rho^n
             rho_partial += rho_power / n;
@@ -825,18 +844,6 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             const double tail =
                 std::max(0.0, std::min(rho_power * trigger->rho / ((n + 1) * (1.0 - trigger->rho)),
                                        rho_total - rho_partial));
-            // The terms the series surely has still to add, from below: each
-            // that all before it exceed the limit of (the last may not).
-            double below = 0.0, from_below[kKSeriesIterMax + 1];
-            for (int m = n + 1; m <= kKSeriesIterMax; ++m) {
-                const int k = m - n;
-                from_below[m] = whole_term[n] * (k <= n ? whole_term[k] : from_below[k]);
-                const double least = from_below[m] / m * (1.0 - 1e-6);
-                below += least;
-                // Any part of these is a bound too: the last hundredth is left.
-                if (!(least > kKSumLimit) || least < 1e-2 * below)
-                    break;
-            }
             // The terms up to 2n, nearly as the series will make them: a term
             // surely above the limit lets the next in, one surely at or below
             // it is the last.
@@ -887,8 +894,7 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
                      : std::max(0.0, std::min(rho_power_known * trigger->rho
                                                   / ((2 * n + 1) * (1.0 - trigger->rho)),
                                               rho_total - rho_partial_known));
-            const double lower_sum = std::max(
-                std::max(sum, sum + below * (1.0 - 1e-6) - 1e-12), known_low - 1e-12);
+            const double lower_sum = std::max(sum, known_low - 1e-12);
             const double high_v = (trigger->offset - 2.0 * lower_sum - log_c) / lambda;
             const double high_t = high_v + 1e-9 * (1.0 + fabs(high_v));
             // Margins for the rounding of the terms, the sums and the logs.
@@ -986,11 +992,9 @@ int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* 
     return s_KarlinBlkCalc(kbp, sfp, true);
 }
 
-int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double h,
-                               double offset, int64_t* trigger)
+static int16_t s_GapTriggerMade(const Tovin_ScoreFreq* sfp, double lambda, double h,
+                                double offset, int64_t* trigger)
 {
-    if (!sfp || !trigger)
-        return 1;
     SKTrigger t;
     t.offset = offset;
     const int low = sfp->observed_min, high = sfp->observed_max;
@@ -1000,15 +1004,86 @@ int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double
     if (lambda > 0.0 && h > 0.0 && sfp->mean_score < 0.0 && low / d != -1 && high / d != 1
         && s_KSeriesWithinBound(sfp))
         t.rho = s_MomentBound(sfp, lambda, &t.theta);
-    const double k = s_CalcK(sfp, lambda, h, &t);
+    double k = s_CalcK(sfp, lambda, h, &t);
     if (t.decided) {
         *trigger = t.value;
         return 0;
     }
+    if (t.relaxed)
+        k = s_CalcK(sfp, lambda, h);
     if (k < 0.0)
         return 1;
     *trigger = static_cast<int64_t>((offset + log(k)) / lambda);
     return 0;
+}
+
+namespace {
+
+// Gap triggers made in this process, by all they are made from: queries of
+// one composition (repeats in a database of proteins are common) have one
+// distribution, so its trigger is the one made before.  One entry a slot,
+// the last made wins.
+struct SGapTriggerCache {
+    enum { kSlots = 16384 };
+    struct SSlot {
+        std::vector<double> key;
+        int64_t             trigger = 0;
+    };
+    std::mutex lock;
+    SSlot      slots[kSlots];
+};
+
+}  // namespace
+
+// lambda, h, the offset, the mean, the range and the probabilities, bit for bit.
+static void s_GapTriggerKey(const Tovin_ScoreFreq* sfp, double lambda, double h, double offset,
+                            std::vector<double>* key)
+{
+    key->assign({lambda, h, offset, sfp->mean_score, static_cast<double>(sfp->observed_min),
+                 static_cast<double>(sfp->observed_max)});
+    key->insert(key->end(), sfp->prob + sfp->observed_min, sfp->prob + sfp->observed_max + 1);
+}
+
+static size_t s_KeySlot(const std::vector<double>& key)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (double v : key) {
+        uint64_t bits;
+        memcpy(&bits, &v, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+        hash ^= hash >> 29;
+    }
+    return static_cast<size_t>(hash % SGapTriggerCache::kSlots);
+}
+
+int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double h,
+                               double offset, int64_t* trigger)
+{
+    if (!sfp || !trigger)
+        return 1;
+    const bool keyed = sfp->prob && sfp->observed_min <= sfp->observed_max
+                       && sfp->observed_min >= sfp->score_min
+                       && sfp->observed_max <= sfp->score_max;
+    if (!keyed)
+        return s_GapTriggerMade(sfp, lambda, h, offset, trigger);
+    static SGapTriggerCache cache;
+    static thread_local std::vector<double> key;
+    s_GapTriggerKey(sfp, lambda, h, offset, &key);
+    SGapTriggerCache::SSlot& slot = cache.slots[s_KeySlot(key)];
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (slot.key == key) {
+            *trigger = slot.trigger;
+            return 0;
+        }
+    }
+    const int16_t status = s_GapTriggerMade(sfp, lambda, h, offset, trigger);
+    if (status == 0) {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        slot.key = key;
+        slot.trigger = *trigger;
+    }
+    return status;
 }
 
 struct TovinGapTriggers {

@@ -830,6 +830,40 @@ TEST(KarlinUngapped, GapTriggerOfRandomDistributionsAsTheWholeSeriesGivesIt)
     EXPECT_GT(cases, 40 * 9 * 8);
 }
 
+// Triggers made before are those of the same distribution, lambda, H and
+// offset only: distributions a little apart, asked in turn, keep their own.
+TEST(KarlinUngapped, GapTriggersOfNearDistributionsAreTheirOwn)
+{
+    std::map<int, double> p = {{-4, 0.05}, {-3, 0.1}, {-2, 0.2}, {-1, 0.3}, {0, 0.15},
+                               {1, 0.1},   {2, 0.05}, {3, 0.03}, {5, 0.015}, {8, 0.005}};
+    std::map<int, double> q = p;
+    q[-1] -= 0.01;
+    q[8] += 0.01;
+    Tovin_ScoreFreq* a = s_Dist(p);
+    Tovin_ScoreFreq* b = s_Dist(q);
+    Tovin_KarlinBlk ka{}, kb{};
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&ka, a), 0);
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&kb, b), 0);
+    int differ = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (double offset : {5.0, 15.25, 15.25 + 1e-3, 30.0}) {
+            for (auto [sfp, kbp] : {std::make_pair(a, &ka), std::make_pair(b, &kb)}) {
+                int64_t got = -1;
+                ASSERT_EQ(Tovin_KarlinGapTrigger(sfp, kbp->lambda, kbp->h, offset, &got), 0);
+                EXPECT_EQ(got, static_cast<int64_t>((offset + kbp->log_k) / kbp->lambda))
+                    << round << " " << offset;
+            }
+            int64_t ta = 0, tb = 0;
+            Tovin_KarlinGapTrigger(a, ka.lambda, ka.h, offset, &ta);
+            Tovin_KarlinGapTrigger(b, kb.lambda, kb.h, offset, &tb);
+            differ += ta != tb;
+        }
+    }
+    EXPECT_GT(differ, 0);
+    Tovin_ScoreFreqFree(a);
+    Tovin_ScoreFreqFree(b);
+}
+
 // A block's gap triggers, kept for the searches of further profile volumes,
 // are those the K series gives for the offset asked, and follow the block
 // when its frequencies are made again from another query.
