@@ -588,45 +588,72 @@ static double s_TiltedPeak(const double* cur, int64_t t0, int64_t first, int64_t
     return peak;
 }
 
+// sum of x[i] y[i] for i in [0, n), in any order (the bounds' margins hold
+// any rounding of these sums).
+static double s_DotAnyOrder(const double* x, const double* y, int n)
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += x[i] * y[i];
+        s1 += x[i + 1] * y[i + 1];
+        s2 += x[i + 2] * y[i + 2];
+        s3 += x[i + 3] * y[i + 3];
+    }
+    for (; i < n; ++i)
+        s0 += x[i] * y[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
 // n times the terms 2n - 1 and 2n of the series (see SKTrigger), from the
 // sums of n scores (`cur`, entries 0 to nR) and of n - 1 (`prev`, 0 to
 // (n - 1)R), L = -lo: with f(x) = min(1, r^-x), m times term m is
 // E f(S_m), and S_(n+j) is S_n plus an independent S_j, so
 // E f(S_(n+j)) = sum_s P_j(s) g(s) with g(s) = E f(S_n + s).  g is made for
-// every shift at once: h[i] = sum over entries e >= i of cur[e], plus those
-// below i weighted r^(i - e).  `h` holds max(2nL, nR + 1) + 1 entries.
-// Their rounding differs from the series' only far inside its margins.
+// every shift at once, from the top: g[k] is h[2nL - k] with h[i] the sum
+// over entries e >= i of cur[e], plus those below i weighted r^(i - e).
+// `g` holds 2nL + 1 entries.  `carried` holds the mass of prev's entries
+// above (2n - 1)L, and gets that of cur's above (2n + 1)L for the next n.
+// The rounding differs from the series' only far inside the bounds' margins.
 static void s_TermsAhead(const double* cur, const double* prev, int n, int R, int L, double r,
-                         double* h, double* ahead)
+                         double* g, double* carried, double* ahead)
 {
-    const int top = n * R, reach = std::max(2 * n * L, top + 1);
+    // h[i] for i <= 2nL only; past the entries it falls by r a step.
+    const int top = n * R, at = 2 * n * L, made = std::min(at, top + 1);
+    double* h = g + at;  // h[i] is h[-i]
     double below = 0.0;
-    for (int i = 0; i <= top; ++i) {
-        h[i] = below;
+    for (int i = 0; i < made; ++i) {
+        h[-i] = below;
         below = r * (below + cur[i]);
     }
-    h[top + 1] = below;
-    for (int i = top + 2; i <= reach; ++i)
-        h[i] = h[i - 1] * r;
+    h[-made] = below;
+    for (int i = made + 1; i <= at; ++i)
+        h[-i] = h[-(i - 1)] * r;
     double above = 0.0;
-    for (int i = top; i >= 0; --i) {
+    int i = top;
+    for (; i > at + L; --i)
         above += cur[i];
-        h[i] += above;
+    const double prev_above = *carried;
+    *carried = above;
+    for (; i > at; --i)
+        above += cur[i];
+    const double cur_above = above;
+    for (; i >= made; --i)
+        above += cur[i];
+    h[-made] += above;
+    for (i = made - 1; i >= 0; --i) {
+        above += cur[i];
+        h[-i] += above;
     }
     // An entry e of P_j is the sum j lo + e; with the n sums it reaches 0
-    // from the entry (n + j) L - e of cur on.
-    const auto ahead_of = [&](const double* p, int j) {
-        const int at = (n + j) * L, end = j * R, split = std::min(at, end);
-        double a = 0.0, whole = 0.0;
-        const double* hp = h + at;
-        for (int e = 0; e <= split; ++e)
-            a += p[e] * hp[-e];
-        for (int e = split + 1; e <= end; ++e)
-            whole += p[e];
-        return a + whole * h[0];
+    // from the entry (n + j) L - e of cur on, which is g[(n - j) L + e].
+    // The entries past the split count whole (g[at] is h[0]).
+    const auto ahead_of = [&](const double* p, int j, double whole) {
+        const int from = (n - j) * L, split = std::min(at - from, j * R);
+        return s_DotAnyOrder(p, g + from, split + 1) + whole * g[at];
     };
-    ahead[0] = n > 1 ? ahead_of(prev, n - 1) : 0.0;
-    ahead[1] = ahead_of(cur, n);
+    ahead[0] = n > 1 ? ahead_of(prev, n - 1, prev_above) : 0.0;
+    ahead[1] = ahead_of(cur, n, cur_above);
 }
 
 static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
@@ -739,7 +766,7 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     // n times term n as far as 2n, from s_TermsAhead; rho^2n and the sum of
     // rho^m / m over m <= 2n.
     double known[kKSeriesIterMax + 1];
-    double rho_power_known = 1.0, rho_partial_known = 0.0;
+    double rho_power_known = 1.0, rho_partial_known = 0.0, carried_mass = 0.0;
     // The last bound of the tilted terms past twice its n (see s_TiltedPeak).
     double last_far_share = 1.0;
     static thread_local std::vector<double> kept_ahead;
@@ -851,7 +878,7 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             const int reach = std::min(2 * n, static_cast<int>(kKSeriesIterMax));
             if (!counted && 2 * n - 1 <= kKSeriesIterMax) {
                 double ahead[2];
-                s_TermsAhead(cur, next, n, R, -lo, r, kept_ahead.data(), ahead);
+                s_TermsAhead(cur, next, n, R, -lo, r, kept_ahead.data(), &carried_mass, ahead);
                 if (n > 1)
                     known[2 * n - 1] = ahead[0];
                 if (2 * n <= kKSeriesIterMax)
