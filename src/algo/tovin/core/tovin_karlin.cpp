@@ -12,7 +12,7 @@
 
 namespace vorn {
 
-enum { kLambdaIterMax = 20, kKSeriesIterMax = 100 };
+enum { kLambdaIterMax = 20, kKSeriesIterMax = 100, kFirstBoundedTerm = 4 };
 static const double kLambdaAccuracy = 1e-5;
 static const double kKSumLimit = 1e-4;
 // Work of the whole K series: entries cleared, products and powers (at
@@ -884,6 +884,13 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
                 if (2 * n <= kKSeriesIterMax)
                     known[2 * n] = ahead[1];
             }
+            for (int m = 2 * n - 1; m <= 2 * n; ++m) {
+                rho_power_known *= trigger->rho;
+                rho_partial_known += rho_power_known / m;
+            }
+            // The first terms leave far too much to come to decide.
+            if (n < kFirstBoundedTerm)
+                continue;
             const int num_known = counted ? n : reach;
             double known_low = sum, known_high = sum;
             bool running = true, ends = false;
@@ -911,10 +918,6 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
                         break;
                 }
                 known_low += more * (1.0 - 1e-6);
-            }
-            for (int m = 2 * n - 1; m <= 2 * n; ++m) {
-                rho_power_known *= trigger->rho;
-                rho_partial_known += rho_power_known / m;
             }
             const double after_known =
                 ends ? 0.0
