@@ -10,6 +10,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace vorn {
 
 enum { kLambdaIterMax = 20, kKSeriesIterMax = 100, kFirstBoundedTerm = 4 };
@@ -374,6 +378,58 @@ __attribute__((target("avx2"))) static void s_ConvolveAvx2(double* __restrict to
         s_ConvolveBlockAvx2<2>(to, i, from, at, p, num_base);
 }
 
+// s_ConvolveAvx2 with each product fused into its sum: one rounding less
+// per product, for a series run only to bound its sum.
+template <int Q>
+__attribute__((target("avx2,fma"), always_inline)) static inline void s_ConvolveBlockFused(
+    double* __restrict to, int64_t i, const double* __restrict from, const int* at,
+    const double* p, int num_base)
+{
+    __m256d s[Q];
+#pragma GCC unroll 16
+    for (int q = 0; q < Q; ++q)
+        s[q] = _mm256_setzero_pd();
+    for (int b = num_base - 1; b >= 0; --b) {
+        const double* f = from + i - at[b];
+        const __m256d w = _mm256_set1_pd(p[b]);
+#pragma GCC unroll 16
+        for (int q = 0; q < Q; ++q)
+            s[q] = _mm256_fmadd_pd(_mm256_loadu_pd(f + 4 * q), w, s[q]);
+    }
+#pragma GCC unroll 16
+    for (int q = 0; q < Q; ++q)
+        _mm256_storeu_pd(to + i + 4 * q, s[q]);
+}
+
+__attribute__((target("avx2,fma"))) static void s_ConvolveFused(double* __restrict to, int64_t n,
+                                                                const double* __restrict from,
+                                                                const int* at, const double* p,
+                                                                int num_base)
+{
+    int64_t i = 0;
+    for (; i + 48 <= n; i += 48)
+        s_ConvolveBlockFused<12>(to, i, from, at, p, num_base);
+    if (i + 32 <= n) {
+        s_ConvolveBlockFused<8>(to, i, from, at, p, num_base);
+        i += 32;
+    }
+    if (i + 16 <= n) {
+        s_ConvolveBlockFused<4>(to, i, from, at, p, num_base);
+        i += 16;
+    }
+    for (; i < n; i += 8)
+        s_ConvolveBlockFused<2>(to, i, from, at, p, num_base);
+}
+
+__attribute__((always_inline)) static inline bool s_HasFma()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return has;
+}
+
 #endif
 
 static void s_Convolve(double* __restrict to, int64_t n, const double* __restrict from,
@@ -695,8 +751,9 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     // entries that are not zero.
     const bool counted = !s_KSeriesWithinBound(sfp);
     // Where the series is run only to bound the trigger, the powers of r are
-    // products, each within j roundings of pow's (far inside the bounds'
-    // margins); a series that ends undecided is run again the plain way.
+    // products, each within j roundings of pow's, and the convolution fuses
+    // its products into its sums (both far inside the bounds' margins); a
+    // series that ends undecided is run again the plain way.
     const bool relaxed = trigger && trigger->rho < 1.0 && !counted;
     if (relaxed)
         trigger->relaxed = true;
@@ -797,7 +854,14 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             const int64_t from = first + at0, count = last - first + 1 + base_at[num_base - 1] - at0;
             // The convolution writes every sum it spans (and some past them);
             // only the rest is cleared.
-            s_Convolve(next + from, count, cur + from, base_at.data(), base_p.data(), num_base);
+#ifdef TOVIN_HAS_AVX2
+            if (relaxed && s_HasFma())
+                s_ConvolveFused(next + from, count, cur + from, base_at.data(), base_p.data(),
+                                num_base);
+            else
+#endif
+                s_Convolve(next + from, count, cur + from, base_at.data(), base_p.data(),
+                           num_base);
             std::fill(next, next + from, 0.0);
             std::fill(next + from + count, next + width + R, 0.0);
         } else {
