@@ -556,9 +556,10 @@ struct SKTrigger {
     bool    relaxed = false;
 };
 
-// min over theta in [0, lambda] of sum_s P(s) exp(theta s) (as far as a
-// few Newton steps on its slope find it: it is convex, and any theta
-// bounds), a little above for its rounding.
+// min over theta in [0, lambda] of sum_s P(s) exp(theta s), as near as one
+// Newton step on its slope from the middle comes (it is convex and flat at
+// its minimum, and any theta bounds: a closer one saved no terms), a
+// little above for its rounding.
 static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda, double* theta)
 {
     // The weights of a narrow range as powers of one exp: their rounding
@@ -585,7 +586,7 @@ static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda, double* t
         return m;
     };
     double t = 0.5 * lambda, best_t = t, best = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         double d1 = 0.0, d2 = 0.0;
         const double m = moments(t, &d1, &d2);
         if (m < best) {
