@@ -378,8 +378,9 @@ __attribute__((target("avx2"))) static void s_ConvolveAvx2(double* __restrict to
         s_ConvolveBlockAvx2<2>(to, i, from, at, p, num_base);
 }
 
-// s_ConvolveAvx2 with each product fused into its sum: one rounding less
-// per product, for a series run only to bound its sum.
+// s_ConvolveAvx2 with each product fused into its sum, two base scores a
+// pass: the sums are rounded otherwise, for a series run only to bound its
+// sum.
 template <int Q>
 __attribute__((target("avx2,fma"), always_inline)) static inline void s_ConvolveBlockFused(
     double* __restrict to, int64_t i, const double* __restrict from, const int* at,
@@ -389,12 +390,20 @@ __attribute__((target("avx2,fma"), always_inline)) static inline void s_Convolve
 #pragma GCC unroll 16
     for (int q = 0; q < Q; ++q)
         s[q] = _mm256_setzero_pd();
-    for (int b = num_base - 1; b >= 0; --b) {
-        const double* f = from + i - at[b];
-        const __m256d w = _mm256_set1_pd(p[b]);
+    int b = num_base - 1;
+    for (; b >= 1; b -= 2) {
+        const double *f = from + i - at[b], *g = from + i - at[b - 1];
+        const __m256d v = _mm256_set1_pd(p[b]), w = _mm256_set1_pd(p[b - 1]);
 #pragma GCC unroll 16
         for (int q = 0; q < Q; ++q)
-            s[q] = _mm256_fmadd_pd(_mm256_loadu_pd(f + 4 * q), w, s[q]);
+            s[q] = _mm256_fmadd_pd(_mm256_loadu_pd(g + 4 * q), w,
+                                   _mm256_fmadd_pd(_mm256_loadu_pd(f + 4 * q), v, s[q]));
+    }
+    if (b == 0) {
+        const __m256d v = _mm256_set1_pd(p[0]);
+#pragma GCC unroll 16
+        for (int q = 0; q < Q; ++q)
+            s[q] = _mm256_fmadd_pd(_mm256_loadu_pd(from + i - at[0] + 4 * q), v, s[q]);
     }
 #pragma GCC unroll 16
     for (int q = 0; q < Q; ++q)
@@ -406,17 +415,12 @@ __attribute__((target("avx2,fma"))) static void s_ConvolveFused(double* __restri
                                                                 const int* at, const double* p,
                                                                 int num_base)
 {
+    // Blocks of 48 sums, then of 16, then of 8 (the last rounded up).
     int64_t i = 0;
     for (; i + 48 <= n; i += 48)
         s_ConvolveBlockFused<12>(to, i, from, at, p, num_base);
-    if (i + 32 <= n) {
-        s_ConvolveBlockFused<8>(to, i, from, at, p, num_base);
-        i += 32;
-    }
-    if (i + 16 <= n) {
+    for (; i + 16 <= n; i += 16)
         s_ConvolveBlockFused<4>(to, i, from, at, p, num_base);
-        i += 16;
-    }
     for (; i < n; i += 8)
         s_ConvolveBlockFused<2>(to, i, from, at, p, num_base);
 }
