@@ -10,9 +10,13 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace vorn {
 
-enum { kLambdaIterMax = 20, kKSeriesIterMax = 100 };
+enum { kLambdaIterMax = 20, kKSeriesIterMax = 100, kFirstBoundedTerm = 4 };
 static const double kLambdaAccuracy = 1e-5;
 static const double kKSumLimit = 1e-4;
 // Work of the whole K series: entries cleared, products and powers (at
@@ -374,6 +378,62 @@ __attribute__((target("avx2"))) static void s_ConvolveAvx2(double* __restrict to
         s_ConvolveBlockAvx2<2>(to, i, from, at, p, num_base);
 }
 
+// s_ConvolveAvx2 with each product fused into its sum, two base scores a
+// pass: the sums are rounded otherwise, for a series run only to bound its
+// sum.
+template <int Q>
+__attribute__((target("avx2,fma"), always_inline)) static inline void s_ConvolveBlockFused(
+    double* __restrict to, int64_t i, const double* __restrict from, const int* at,
+    const double* p, int num_base)
+{
+    __m256d s[Q];
+#pragma GCC unroll 16
+    for (int q = 0; q < Q; ++q)
+        s[q] = _mm256_setzero_pd();
+    int b = num_base - 1;
+    for (; b >= 1; b -= 2) {
+        const double *f = from + i - at[b], *g = from + i - at[b - 1];
+        const __m256d v = _mm256_set1_pd(p[b]), w = _mm256_set1_pd(p[b - 1]);
+#pragma GCC unroll 16
+        for (int q = 0; q < Q; ++q)
+            s[q] = _mm256_fmadd_pd(_mm256_loadu_pd(g + 4 * q), w,
+                                   _mm256_fmadd_pd(_mm256_loadu_pd(f + 4 * q), v, s[q]));
+    }
+    if (b == 0) {
+        const __m256d v = _mm256_set1_pd(p[0]);
+#pragma GCC unroll 16
+        for (int q = 0; q < Q; ++q)
+            s[q] = _mm256_fmadd_pd(_mm256_loadu_pd(from + i - at[0] + 4 * q), v, s[q]);
+    }
+#pragma GCC unroll 16
+    for (int q = 0; q < Q; ++q)
+        _mm256_storeu_pd(to + i + 4 * q, s[q]);
+}
+
+__attribute__((target("avx2,fma"))) static void s_ConvolveFused(double* __restrict to, int64_t n,
+                                                                const double* __restrict from,
+                                                                const int* at, const double* p,
+                                                                int num_base)
+{
+    // Blocks of 48 sums, then of 16, then of 8 (the last rounded up).
+    int64_t i = 0;
+    for (; i + 48 <= n; i += 48)
+        s_ConvolveBlockFused<12>(to, i, from, at, p, num_base);
+    for (; i + 16 <= n; i += 16)
+        s_ConvolveBlockFused<4>(to, i, from, at, p, num_base);
+    for (; i < n; i += 8)
+        s_ConvolveBlockFused<2>(to, i, from, at, p, num_base);
+}
+
+__attribute__((always_inline)) static inline bool s_HasFma()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return has;
+}
+
 #endif
 
 static void s_Convolve(double* __restrict to, int64_t n, const double* __restrict from,
@@ -480,9 +540,14 @@ static double s_AddWeightedInOrder(double sum, const double* v, const double* w,
 // n + k is at most rho^(n+k) / (n+k) times the largest correlation of that
 // tilted distribution with w(x) = min(exp(-theta x), exp((lambda - theta) x))
 // over all shifts (the k further steps only average the shifts), and that
-// correlation is at most 1.
+// correlation is at most 1.  Past term 2n, the product of the 2-norms of
+// that tilted distribution and of its correlation bounds it too
+// (Cauchy-Schwarz; the sums of more steps have no larger a norm), which
+// falls about as fast as the terms.
+// The terms n + 1 to 2n themselves come from the sums of n and fewer scores
+// at hand (s_TermsAhead), so the bounds above are needed only past 2n.
 // From below: f(x) = min(1, exp(lambda x)) has f(a + b) >= f(a) f(b), so
-// (n + k) times term n + k is at least n term n times k term k; the series
+// (m + k) times term m + k is at least m term m times k term k; the series
 // surely adds each such term whose predecessors all exceed its limit.
 struct SKTrigger {
     double  offset = 0.0;
@@ -490,51 +555,54 @@ struct SKTrigger {
     double  theta = 0.0;  // where rho was found; 0 for none
     bool    decided = false;
     int64_t value = 0;
+    // Set by the series when it made the powers of r by products, not as
+    // the plain series makes them: its K is not that series' then.
+    bool    relaxed = false;
 };
 
-// min over theta in [0, lambda] of sum_s P(s) exp(theta s) (as far as a
-// few steps of a golden-section search find it; any theta bounds), a
+// min over theta in [0, lambda] of sum_s P(s) exp(theta s), as near as one
+// Newton step on its slope from the middle comes (it is convex and flat at
+// its minimum, and any theta bounds: a closer one saved no terms), a
 // little above for its rounding.
 static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda, double* theta)
 {
     // The weights of a narrow range as powers of one exp: their rounding
     // stays far inside the margin below.
     const bool narrow = sfp->observed_max - sfp->observed_min <= 64;
-    auto moment = [sfp, narrow](double theta) {
-        double m = 0.0;
-        if (narrow) {
-            const double step = exp(theta);
-            double w = exp(theta * sfp->observed_min);
-            for (int s = sfp->observed_min; s <= sfp->observed_max; ++s, w *= step)
-                m += sfp->prob[s] * w;
-            return m;
+    // The moment and its first two derivatives.
+    auto moments = [sfp, narrow](double theta, double* m1, double* m2) {
+        double m = 0.0, d1 = 0.0, d2 = 0.0;
+        const double step = exp(theta);
+        double w = narrow ? exp(theta * sfp->observed_min) : 0.0;
+        for (int s = sfp->observed_min; s <= sfp->observed_max; ++s, w *= step) {
+            if (!narrow) {
+                if (sfp->prob[s] == 0.0)
+                    continue;
+                w = exp(theta * s);
+            }
+            const double pw = sfp->prob[s] * w;
+            m += pw;
+            d1 += s * pw;
+            d2 += static_cast<double>(s) * s * pw;
         }
-        for (int s = sfp->observed_min; s <= sfp->observed_max; ++s)
-            if (sfp->prob[s] != 0.0)
-                m += sfp->prob[s] * exp(theta * s);
+        *m1 = d1;
+        *m2 = d2;
         return m;
     };
-    const double g = 0.5 * (sqrt(5.0) - 1.0);
-    double a = 0.0, b = lambda;
-    double x1 = b - g * (b - a), x2 = a + g * (b - a);
-    double f1 = moment(x1), f2 = moment(x2);
-    for (int i = 0; i < 12; ++i) {
-        if (f1 < f2) {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = b - g * (b - a);
-            f1 = moment(x1);
-        } else {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = a + g * (b - a);
-            f2 = moment(x2);
+    double t = 0.5 * lambda, best_t = t, best = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 2; ++i) {
+        double d1 = 0.0, d2 = 0.0;
+        const double m = moments(t, &d1, &d2);
+        if (m < best) {
+            best = m;
+            best_t = t;
         }
+        if (!(d2 > 0.0))
+            break;
+        t = std::min(lambda, std::max(0.0, t - d1 / d2));
     }
-    *theta = f1 < f2 ? x1 : x2;
-    return std::min(f1, f2) * (1.0 + 1e-12);
+    *theta = best_t;
+    return best * (1.0 + 1e-12);
 }
 
 // The largest correlation over all shifts of
@@ -542,10 +610,14 @@ static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda, double* t
 // w(z) = a^z for z >= 0 and b^-z below (a = exp(-theta d),
 // b = exp(-(lambda - theta) d)); `scratch` holds last - first + 2 entries.
 // Past the ends the correlation only falls, so the shifts that put z = 0 on
-// first .. last + 1 give the largest.
+// first .. last + 1 give the largest.  `norms` gets the product of the
+// 2-norms of q and of the correlation over all shifts (past the ends it
+// falls geometrically, at a and b).
 static double s_TiltedPeak(const double* cur, int64_t t0, int64_t first, int64_t last,
-                           double theta_d, double a, double b, double* q, double* right)
+                           double theta_d, double a, double b, double* q, double* right,
+                           double* norms)
 {
+    *norms = std::numeric_limits<double>::infinity();
     // Weights that overflow or vanish would lose the bound: none then.
     if (!(theta_d * static_cast<double>(t0 + first) > -600.0
           && theta_d * static_cast<double>(t0 + last + 1) < 600.0))
@@ -562,12 +634,87 @@ static double s_TiltedPeak(const double* cur, int64_t t0, int64_t first, int64_t
         right[i - first + 1] = r;
     }
     // The entries from j on, weighted a^(i - j), from the top down.
-    double left = 0.0, peak = right[last - first + 1];
+    const double top = right[last - first + 1];
+    double left = 0.0, peak = top, q_squares = 0.0;
+    double squares = top * top / (1.0 - b * b);
     for (int64_t i = last; i >= first; --i) {
         left = q[i - first] + a * left;
-        peak = std::max(peak, left + right[i - first]);
+        const double at = left + right[i - first];
+        peak = std::max(peak, at);
+        squares += at * at;
+        q_squares += q[i - first] * q[i - first];
     }
+    squares += left * left * (a * a / (1.0 - a * a));
+    *norms = sqrt(q_squares * squares);
     return peak;
+}
+
+// sum of x[i] y[i] for i in [0, n), in any order (the bounds' margins hold
+// any rounding of these sums).
+static double s_DotAnyOrder(const double* x, const double* y, int n)
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += x[i] * y[i];
+        s1 += x[i + 1] * y[i + 1];
+        s2 += x[i + 2] * y[i + 2];
+        s3 += x[i + 3] * y[i + 3];
+    }
+    for (; i < n; ++i)
+        s0 += x[i] * y[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+// n times the terms 2n - 1 and 2n of the series (see SKTrigger), from the
+// sums of n scores (`cur`, entries 0 to nR) and of n - 1 (`prev`, 0 to
+// (n - 1)R), L = -lo: with f(x) = min(1, r^-x), m times term m is
+// E f(S_m), and S_(n+j) is S_n plus an independent S_j, so
+// E f(S_(n+j)) = sum_s P_j(s) g(s) with g(s) = E f(S_n + s).  g is made for
+// every shift at once, from the top: g[k] is h[2nL - k] with h[i] the sum
+// over entries e >= i of cur[e], plus those below i weighted r^(i - e).
+// `g` holds 2nL + 1 entries.  `carried` holds the mass of prev's entries
+// above (2n - 1)L, and gets that of cur's above (2n + 1)L for the next n.
+// The rounding differs from the series' only far inside the bounds' margins.
+static void s_TermsAhead(const double* cur, const double* prev, int n, int R, int L, double r,
+                         double* g, double* carried, double* ahead)
+{
+    // h[i] for i <= 2nL only; past the entries it falls by r a step.
+    const int top = n * R, at = 2 * n * L, made = std::min(at, top + 1);
+    double* h = g + at;  // h[i] is h[-i]
+    double below = 0.0;
+    for (int i = 0; i < made; ++i) {
+        h[-i] = below;
+        below = r * (below + cur[i]);
+    }
+    h[-made] = below;
+    for (int i = made + 1; i <= at; ++i)
+        h[-i] = h[-(i - 1)] * r;
+    double above = 0.0;
+    int i = top;
+    for (; i > at + L; --i)
+        above += cur[i];
+    const double prev_above = *carried;
+    *carried = above;
+    for (; i > at; --i)
+        above += cur[i];
+    const double cur_above = above;
+    for (; i >= made; --i)
+        above += cur[i];
+    h[-made] += above;
+    for (i = made - 1; i >= 0; --i) {
+        above += cur[i];
+        h[-i] += above;
+    }
+    // An entry e of P_j is the sum j lo + e; with the n sums it reaches 0
+    // from the entry (n + j) L - e of cur on, which is g[(n - j) L + e].
+    // The entries past the split count whole (g[at] is h[0]).
+    const auto ahead_of = [&](const double* p, int j, double whole) {
+        const int from = (n - j) * L, split = std::min(at - from, j * R);
+        return s_DotAnyOrder(p, g + from, split + 1) + whole * g[at];
+    };
+    ahead[0] = n > 1 ? ahead_of(prev, n - 1, prev_above) : 0.0;
+    ahead[1] = ahead_of(cur, n, cur_above);
 }
 
 static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
@@ -608,6 +755,13 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     // lists are walked whole, as dense ones are, with no list of the
     // entries that are not zero.
     const bool counted = !s_KSeriesWithinBound(sfp);
+    // Where the series is run only to bound the trigger, the powers of r are
+    // products, each within j roundings of pow's, and the convolution fuses
+    // its products into its sums (both far inside the bounds' margins); a
+    // series that ends undecided is run again the plain way.
+    const bool relaxed = trigger && trigger->rho < 1.0 && !counted;
+    if (relaxed)
+        trigger->relaxed = true;
     // Every list is kept by the thread and reused: each K of a rescoring
     // run would otherwise map and fault in megabytes afresh.  Only the part
     // the series reaches is touched, and it is written before it is read.
@@ -671,8 +825,21 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     const double log_c = trigger ? log(c) : 0.0;
     // n times term n, for the terms to come from below (see SKTrigger).
     double whole_term[kKSeriesIterMax + 1];
+    // n times term n as far as 2n, from s_TermsAhead; rho^2n and the sum of
+    // rho^m / m over m <= 2n.
+    double known[kKSeriesIterMax + 1];
+    double rho_power_known = 1.0, rho_partial_known = 0.0, carried_mass = 0.0;
+    // The last bound of the tilted terms past twice its n (see s_TiltedPeak).
+    double last_far_share = 1.0;
+    static thread_local std::vector<double> kept_ahead;
+    if (trigger && trigger->rho < 1.0) {
+        const size_t ahead_size = 2 * size + 2;
+        if (kept_ahead.size() < ahead_size)
+            kept_ahead.resize(ahead_size);
+    }
     bool done = false;
-    // The last share of the sharper bound (see SKTrigger); it falls slowly.
+    // The last share of the sharper bound (see SKTrigger), and the n it was
+    // made at; it falls slowly.
     double last_share = 0.0;
     int share_n = 1;
     for (int n = 1; n <= kKSeriesIterMax && !done; ++n) {
@@ -692,7 +859,14 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             const int64_t from = first + at0, count = last - first + 1 + base_at[num_base - 1] - at0;
             // The convolution writes every sum it spans (and some past them);
             // only the rest is cleared.
-            s_Convolve(next + from, count, cur + from, base_at.data(), base_p.data(), num_base);
+#ifdef TOVIN_HAS_AVX2
+            if (relaxed && s_HasFma())
+                s_ConvolveFused(next + from, count, cur + from, base_at.data(), base_p.data(),
+                                num_base);
+            else
+#endif
+                s_Convolve(next + from, count, cur + from, base_at.data(), base_p.data(),
+                           num_base);
             std::fill(next, next + from, 0.0);
             std::fill(next + from + count, next + width + R, 0.0);
         } else {
@@ -739,7 +913,8 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
         } else {
             // Every power up to split made: a zero entry adds an exact zero.
             for (; num_powers < split; ++num_powers)
-                rpow[num_powers + 1] = pow(r, static_cast<int>(num_powers + 1));
+                rpow[num_powers + 1] = relaxed ? (num_powers ? rpow[num_powers] * r : r)
+                                               : pow(r, static_cast<int>(num_powers + 1));
             term = s_AddWeightedInOrder(term, cur, rpow + split, split);
             term = s_AddInOrder(term, cur + split, cur + width);
             first = 0;
@@ -754,6 +929,10 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
         term /= n;
         sum += term;
         done = term <= kKSumLimit || n == kKSeriesIterMax;
+        // The bounds below take the series past n; a term this near the
+        // limit may not have let the plain series on.
+        if (relaxed && !done && !(term * (1.0 - 1e-6) > kKSumLimit))
+            break;
         if (trigger && !done && trigger->rho < 1.0) {
             rho_power *= trigger->rho;  // rho^n
             rho_partial += rho_power / n;
@@ -761,45 +940,103 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             const double tail =
                 std::max(0.0, std::min(rho_power * trigger->rho / ((n + 1) * (1.0 - trigger->rho)),
                                        rho_total - rho_partial));
-            // The terms the series surely has still to add, from below: each
-            // that all before it exceed the limit of (the last may not).
-            double below = 0.0, from_below[kKSeriesIterMax + 1];
-            for (int m = n + 1; m <= kKSeriesIterMax; ++m) {
-                const int k = m - n;
-                from_below[m] = whole_term[n] * (k <= n ? whole_term[k] : from_below[k]);
-                const double least = from_below[m] / m * (1.0 - 1e-6);
-                below += least;
-                // Any part of these is a bound too: the last hundredth is left.
-                if (!(least > kKSumLimit) || least < 1e-2 * below)
-                    break;
+            // The terms up to 2n, nearly as the series will make them: a term
+            // surely above the limit lets the next in, one surely at or below
+            // it is the last.
+            known[n] = whole_term[n];
+            const int reach = std::min(2 * n, static_cast<int>(kKSeriesIterMax));
+            if (!counted && 2 * n - 1 <= kKSeriesIterMax) {
+                double ahead[2];
+                s_TermsAhead(cur, next, n, R, -lo, r, kept_ahead.data(), &carried_mass, ahead);
+                if (n > 1)
+                    known[2 * n - 1] = ahead[0];
+                if (2 * n <= kKSeriesIterMax)
+                    known[2 * n] = ahead[1];
             }
-            const double lower_sum = std::max(sum, sum + below * (1.0 - 1e-6) - 1e-12);
+            for (int m = 2 * n - 1; m <= 2 * n; ++m) {
+                rho_power_known *= trigger->rho;
+                rho_partial_known += rho_power_known / m;
+            }
+            // The first terms leave far too much to come to decide.
+            if (n < kFirstBoundedTerm)
+                continue;
+            const int num_known = counted ? n : reach;
+            double known_low = sum, known_high = sum;
+            bool running = true, ends = false;
+            for (int m = n + 1; m <= num_known; ++m) {
+                const double t = known[m] / m;
+                known_high += t * (1.0 + 1e-6);
+                if (running)
+                    known_low += t * (1.0 - 1e-6);
+                if (m == kKSeriesIterMax || t * (1.0 + 1e-6) <= kKSumLimit) {
+                    ends = true;  // no later term is added
+                    break;
+                }
+                running = running && t * (1.0 - 1e-6) > kKSumLimit;
+            }
+            // Past them, from below as above (f(a + b) >= f(a) f(b)).
+            if (running && !ends) {
+                double more = 0.0, from[kKSeriesIterMax + 1];
+                const int k0 = num_known;
+                for (int m = k0 + 1; m <= kKSeriesIterMax; ++m) {
+                    const int k = m - k0;
+                    from[m] = known[k0] * (k <= k0 ? known[k] : from[k]);
+                    const double least = from[m] / m * (1.0 - 1e-6);
+                    more += least;
+                    if (!(least > kKSumLimit) || least < 1e-2 * more)
+                        break;
+                }
+                known_low += more * (1.0 - 1e-6);
+            }
+            const double after_known =
+                ends ? 0.0
+                     : std::max(0.0, std::min(rho_power_known * trigger->rho
+                                                  / ((2 * n + 1) * (1.0 - trigger->rho)),
+                                              rho_total - rho_partial_known));
+            const double lower_sum = std::max(sum, known_low - 1e-12);
             const double high_v = (trigger->offset - 2.0 * lower_sum - log_c) / lambda;
             const double high_t = high_v + 1e-9 * (1.0 + fabs(high_v));
             // Margins for the rounding of the terms, the sums and the logs.
-            const auto decided_with = [&](double bound) {
-                const double upper_sum = sum + bound * (1.0 + 1e-6) + 1e-12;
+            // `share` bounds the tilted terms to come (1 always does), `far`
+            // those past 2n.
+            const auto decided_within = [&](double upper_sum) {
                 const double low_v = (trigger->offset - 2.0 * upper_sum - log_c) / lambda;
                 const double low_t = low_v - 1e-9 * (1.0 + fabs(low_v));
                 return std::isfinite(low_t) && std::isfinite(high_t) && fabs(low_t) < 1e15
                        && fabs(high_t) < 1e15
                        && static_cast<int64_t>(low_t) == static_cast<int64_t>(high_t);
             };
-            bool decided = decided_with(tail);
-            // The sharper bound costs about a term's pass: it is made only
-            // where the last one made would decide, scaled down by the square
-            // root of the terms since (it falls more slowly than that).
+            const auto decided_with = [&](double share, double far) {
+                return decided_within(
+                    std::min(sum + tail * share * (1.0 + 1e-6),
+                             known_high + after_known * std::min(share, far) * (1.0 + 1e-6))
+                    + 1e-12);
+            };
+            bool decided = decided_with(last_share > 0.0 ? last_share : 1.0, last_far_share);
+            // The sharper bounds cost about a term's pass: they are made only
+            // where the known terms with nothing past them would decide, and
+            // once made, where the last ones scaled down by the square root
+            // of the terms since would (they fall more slowly than that).
+            const double since = last_share > 0.0 ? sqrt(static_cast<double>(share_n) / n) : 0.0;
             if (!decided && trigger->theta > 0.0 && trigger->theta < lambda && num_nonzero > 0
                 && static_cast<size_t>(last - first) + 2 <= size
-                && decided_with(tail * last_share * sqrt(static_cast<double>(share_n) / n))) {
+                && (last_share > 0.0
+                        ? decided_with(last_share * since, last_far_share * since)
+                        : decided_within(std::max(lower_sum, known_high) + 1e-12))) {
                 // next is rewritten before the next term reads it.
+                double norms = 0.0;
                 const double peak = s_TiltedPeak(
                     cur, static_cast<int64_t>(n) * lo, first, last,
                     trigger->theta * d, exp(-trigger->theta * d),
-                    exp(-(lambda - trigger->theta) * d), next, spare);
+                    exp(-(lambda - trigger->theta) * d), next, spare, &norms);
                 const double share = peak * (1.0 + 1e-6) / rho_power;
+                // Past 2n: by Cauchy-Schwarz, as the sums of more than n tilted
+                // steps have no larger a norm than those of n.
+                const double far = norms * (1.0 + 1e-6) / rho_power / rho_power;
                 if (std::isfinite(share) && share < 1.0) {
-                    decided = decided_with(tail * share);
+                    if (std::isfinite(far))
+                        last_far_share = std::min(1.0, far);
+                    decided = decided_with(share, last_far_share);
                     last_share = share;
                     share_n = n;
                 }
@@ -854,11 +1091,9 @@ int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* 
     return s_KarlinBlkCalc(kbp, sfp, true);
 }
 
-int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double h,
-                               double offset, int64_t* trigger)
+static int16_t s_GapTriggerMade(const Tovin_ScoreFreq* sfp, double lambda, double h,
+                                double offset, int64_t* trigger)
 {
-    if (!sfp || !trigger)
-        return 1;
     SKTrigger t;
     t.offset = offset;
     const int low = sfp->observed_min, high = sfp->observed_max;
@@ -868,15 +1103,86 @@ int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double
     if (lambda > 0.0 && h > 0.0 && sfp->mean_score < 0.0 && low / d != -1 && high / d != 1
         && s_KSeriesWithinBound(sfp))
         t.rho = s_MomentBound(sfp, lambda, &t.theta);
-    const double k = s_CalcK(sfp, lambda, h, &t);
+    double k = s_CalcK(sfp, lambda, h, &t);
     if (t.decided) {
         *trigger = t.value;
         return 0;
     }
+    if (t.relaxed)
+        k = s_CalcK(sfp, lambda, h);
     if (k < 0.0)
         return 1;
     *trigger = static_cast<int64_t>((offset + log(k)) / lambda);
     return 0;
+}
+
+namespace {
+
+// Gap triggers made in this process, by all they are made from: queries of
+// one composition (repeats in a database of proteins are common) have one
+// distribution, so its trigger is the one made before.  One entry a slot,
+// the last made wins.
+struct SGapTriggerCache {
+    enum { kSlots = 16384 };
+    struct SSlot {
+        std::vector<double> key;
+        int64_t             trigger = 0;
+    };
+    std::mutex lock;
+    SSlot      slots[kSlots];
+};
+
+}  // namespace
+
+// lambda, h, the offset, the mean, the range and the probabilities, bit for bit.
+static void s_GapTriggerKey(const Tovin_ScoreFreq* sfp, double lambda, double h, double offset,
+                            std::vector<double>* key)
+{
+    key->assign({lambda, h, offset, sfp->mean_score, static_cast<double>(sfp->observed_min),
+                 static_cast<double>(sfp->observed_max)});
+    key->insert(key->end(), sfp->prob + sfp->observed_min, sfp->prob + sfp->observed_max + 1);
+}
+
+static size_t s_KeySlot(const std::vector<double>& key)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (double v : key) {
+        uint64_t bits;
+        memcpy(&bits, &v, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+        hash ^= hash >> 29;
+    }
+    return static_cast<size_t>(hash % SGapTriggerCache::kSlots);
+}
+
+int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double h,
+                               double offset, int64_t* trigger)
+{
+    if (!sfp || !trigger)
+        return 1;
+    const bool keyed = sfp->prob && sfp->observed_min <= sfp->observed_max
+                       && sfp->observed_min >= sfp->score_min
+                       && sfp->observed_max <= sfp->score_max;
+    if (!keyed)
+        return s_GapTriggerMade(sfp, lambda, h, offset, trigger);
+    static SGapTriggerCache cache;
+    static thread_local std::vector<double> key;
+    s_GapTriggerKey(sfp, lambda, h, offset, &key);
+    SGapTriggerCache::SSlot& slot = cache.slots[s_KeySlot(key)];
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (slot.key == key) {
+            *trigger = slot.trigger;
+            return 0;
+        }
+    }
+    const int16_t status = s_GapTriggerMade(sfp, lambda, h, offset, trigger);
+    if (status == 0) {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        slot.key = key;
+        slot.trigger = *trigger;
+    }
+    return status;
 }
 
 struct TovinGapTriggers {

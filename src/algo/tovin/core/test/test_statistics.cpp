@@ -782,6 +782,88 @@ TEST(KarlinUngapped, GapTriggerAsTheWholeSeriesGivesIt)
     EXPECT_GT(cases, early);
 }
 
+// The same over random distributions of many shapes: wide and narrow
+// ranges, more weight below zero than above and the reverse, means near
+// zero and far below, scores on a lattice of span 2 or 3, and zeros inside
+// the range; the offsets put the value on, beside and between the integers.
+TEST(KarlinUngapped, GapTriggerOfRandomDistributionsAsTheWholeSeriesGivesIt)
+{
+    std::mt19937 rng(11);
+    int cases = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int span = round % 5 == 3 ? 2 : round % 5 == 4 ? 3 : 1;
+        const int lo = -static_cast<int>(2 + rng() % 9), hi = static_cast<int>(2 + rng() % 16);
+        std::map<int, double> p;
+        double total = 0.0;
+        for (int s = lo; s <= hi; ++s) {
+            if (s != lo && s != hi && rng() % 4 == 0)
+                continue;  // a gap in the range
+            // Falling with the score, so that the mean is mostly below zero;
+            // the slowest falls make series of a hundred terms.
+            const double w =
+                std::exp(-(0.1 + 0.05 * (round % 9)) * s) * (0.2 + (rng() % 1000) / 1000.0);
+            p[s * span] = w;
+            total += w;
+        }
+        for (auto& kv : p)
+            kv.second /= total;
+        Tovin_ScoreFreq* sfp = s_Dist(p);
+        SCOPED_TRACE("round " + std::to_string(round));
+        Tovin_KarlinBlk kbp{};
+        if (sfp->mean_score >= 0.0 || Tovin_KarlinBlkUngappedCalc(&kbp, sfp) != 0) {
+            Tovin_ScoreFreqFree(sfp);
+            continue;
+        }
+        for (int m = 1; m <= 90; m += 11) {
+            const double exact = m * kbp.lambda - kbp.log_k;
+            for (double delta : {-0.2, -1e-3, -1e-9, 0.0, 1e-9, 1e-3, 0.2, 0.5}) {
+                const double offset = exact + delta * kbp.lambda;
+                int64_t got = -1;
+                ASSERT_EQ(Tovin_KarlinGapTrigger(sfp, kbp.lambda, kbp.h, offset, &got), 0);
+                EXPECT_EQ(got, static_cast<int64_t>((offset + kbp.log_k) / kbp.lambda))
+                    << "offset " << offset;
+                ++cases;
+            }
+        }
+        Tovin_ScoreFreqFree(sfp);
+    }
+    EXPECT_GT(cases, 40 * 9 * 8);
+}
+
+// Triggers made before are those of the same distribution, lambda, H and
+// offset only: distributions a little apart, asked in turn, keep their own.
+TEST(KarlinUngapped, GapTriggersOfNearDistributionsAreTheirOwn)
+{
+    std::map<int, double> p = {{-4, 0.05}, {-3, 0.1}, {-2, 0.2}, {-1, 0.3}, {0, 0.15},
+                               {1, 0.1},   {2, 0.05}, {3, 0.03}, {5, 0.015}, {8, 0.005}};
+    std::map<int, double> q = p;
+    q[-1] -= 0.01;
+    q[8] += 0.01;
+    Tovin_ScoreFreq* a = s_Dist(p);
+    Tovin_ScoreFreq* b = s_Dist(q);
+    Tovin_KarlinBlk ka{}, kb{};
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&ka, a), 0);
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&kb, b), 0);
+    int differ = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (double offset : {5.0, 15.25, 15.25 + 1e-3, 30.0}) {
+            for (auto [sfp, kbp] : {std::make_pair(a, &ka), std::make_pair(b, &kb)}) {
+                int64_t got = -1;
+                ASSERT_EQ(Tovin_KarlinGapTrigger(sfp, kbp->lambda, kbp->h, offset, &got), 0);
+                EXPECT_EQ(got, static_cast<int64_t>((offset + kbp->log_k) / kbp->lambda))
+                    << round << " " << offset;
+            }
+            int64_t ta = 0, tb = 0;
+            Tovin_KarlinGapTrigger(a, ka.lambda, ka.h, offset, &ta);
+            Tovin_KarlinGapTrigger(b, kb.lambda, kb.h, offset, &tb);
+            differ += ta != tb;
+        }
+    }
+    EXPECT_GT(differ, 0);
+    Tovin_ScoreFreqFree(a);
+    Tovin_ScoreFreqFree(b);
+}
+
 // A block's gap triggers, kept for the searches of further profile volumes,
 // are those the K series gives for the offset asked, and follow the block
 // when its frequencies are made again from another query.
