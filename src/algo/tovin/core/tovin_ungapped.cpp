@@ -229,27 +229,61 @@ static inline uintptr_t s_DiagonalRow(const SStridedPssmScore<int16_t, false>& s
 }
 #endif
 
-// The batch's left walk over 16-bit rows, in assembly on x86-64 for the
-// walks that keep their best without jumps and have the subject's
-// columns: eleven instructions a step where the compilers give fourteen,
-// and the step that gains keeps its count, from which the length follows.
+#if defined(__x86_64__)
+// The batch's left walk over 16-bit rows, in assembly for the walks that
+// keep their best without jumps and have the subject's columns: eleven
+// instructions a step where the compilers give fourteen, and the step that
+// gains keeps its count, from which the length follows.  `at` holds the
+// columns from position s on; n > 0 steps, a start of 0 or more and a
+// positive drop-off.
+__attribute__((always_inline)) static inline int32_t s_NarrowLeft(const int32_t* at,
+                                                                  uintptr_t base, int32_t n,
+                                                                  int32_t dropoff,
+                                                                  int32_t start_score,
+                                                                  int32_t* length)
+{
+    // Step j reads position s - j: k = n - j.
+    const int32_t* const columns = at - n;
+    int64_t k = n, best_k = int64_t(n) + 1;
+    const int64_t less = -int64_t(dropoff);
+    uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
+    uint64_t column, value, lowered;
+    VORN_NARROW_WALK("", "subq");
+    *length = static_cast<int32_t>(n + 1 - best_k);
+    return static_cast<int32_t>(floor) + dropoff;
+}
+
+// The right walk as the left one, n > 0 steps from position s, whose
+// columns `at` holds on.
+__attribute__((always_inline)) static inline int32_t s_NarrowRight(const int32_t* at,
+                                                                   uintptr_t base, int32_t s,
+                                                                   int32_t n, int32_t dropoff,
+                                                                   int32_t start_score,
+                                                                   int32_t* length,
+                                                                   int32_t* s_stop)
+{
+    // Step j reads position s + j: k = j - n.
+    const int32_t* const columns = at + n;
+    int64_t k = -int64_t(n), best_k = -int64_t(n) - 1;
+    const int64_t less = -int64_t(dropoff);
+    uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
+    uint64_t column, value, lowered;
+    VORN_NARROW_WALK("testl %k[score], %k[score]\n\tjle 2f\n\t", "addq");
+    *length = static_cast<int32_t>(n + 1 + best_k);
+    *s_stop = s + n + static_cast<int32_t>(k);
+    return static_cast<int32_t>(floor) + dropoff;
+}
+#undef VORN_NARROW_WALK
+#endif
+
 __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScore<int16_t, false>& score_of, int32_t q,
                                 int32_t s, int32_t dropoff, int32_t start_score, int32_t* length)
 {
 #if defined(__x86_64__)
     const int32_t n = std::min(q, s) + 1;
-    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns) {
-        // Step j reads position s - j: k = n - j.
-        const int32_t* const columns = score_of.columns + s - n;
-        const uintptr_t base = s_DiagonalRow(score_of, q, s);
-        int64_t k = n, best_k = int64_t(n) + 1;
-        const int64_t less = -int64_t(dropoff);
-        uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
-        uint64_t column, value, lowered;
-        VORN_NARROW_WALK("", "subq");
-        *length = static_cast<int32_t>(n + 1 - best_k);
-        return static_cast<int32_t>(floor) + dropoff;
-    }
+    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns)
+        return s_NarrowLeft(score_of.columns + s, s_DiagonalRow(score_of, q, s), n, dropoff,
+                            start_score, length);
 #endif
     return s_PssmExtendLeft<SStridedPssmScore<int16_t, false>>(score_of, q, s, dropoff,
                                                                 start_score, length);
@@ -274,31 +308,20 @@ __attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_ref, 
     return walk.best;
 }
 
-// The batch's right walk over 16-bit rows, in assembly as the left one.
+// The batch's right walk over 16-bit rows.
 __attribute__((noinline)) static int32_t s_ExtendRight(const SStridedPssmScore<int16_t, false>& score_of,
                                                        int32_t q, int32_t s, int32_t n,
                                                        int32_t dropoff, int32_t start_score,
                                                        int32_t* length, int32_t* s_stop)
 {
 #if defined(__x86_64__)
-    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns) {
-        // Step j reads position s + j: k = j - n.
-        const int32_t* const columns = score_of.columns + s + n;
-        const uintptr_t base = s_DiagonalRow(score_of, q, s);
-        int64_t k = -int64_t(n), best_k = -int64_t(n) - 1;
-        const int64_t less = -int64_t(dropoff);
-        uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
-        uint64_t column, value, lowered;
-        VORN_NARROW_WALK("testl %k[score], %k[score]\n\tjle 2f\n\t", "addq");
-        *length = static_cast<int32_t>(n + 1 + best_k);
-        *s_stop = s + n + static_cast<int32_t>(k);
-        return static_cast<int32_t>(floor) + dropoff;
-    }
+    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns)
+        return s_NarrowRight(score_of.columns + s, s_DiagonalRow(score_of, q, s), s, n, dropoff,
+                             start_score, length, s_stop);
 #endif
     return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff,
                                                              start_score, length, s_stop);
 }
-#undef VORN_NARROW_WALK
 
 // Each position's letter plus the position times the stride, into `to`.
 static void s_SubjectColumns(const uint8_t* subject, int32_t length, int32_t stride, int32_t* to)
@@ -372,6 +395,77 @@ static SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int
     ext.length = left_length + right_length;
     ext.right_extended = true;
     return ext;
+}
+
+// The batch's two-hit extension over 16-bit rows with the subject's
+// columns: the word and both walks lie on the diagonal through (q, s), read
+// from one row base in one frame.  Called at every extension, the walks'
+// own frames and the word's row arithmetic cost as much as a walk of
+// twelve steps; inlined into the batch's extension for the same reason.
+__attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
+    const SStridedPssmScore<int16_t, false>& score_of, int32_t q_length, int32_t s_length,
+    int32_t q, int32_t s, int32_t s_left, int32_t word_length, int32_t dropoff)
+{
+#if defined(__x86_64__)
+    if (dropoff > 0 && score_of.columns) {
+        const uintptr_t base = s_DiagonalRow(score_of, q, s);
+        const int32_t* const columns = score_of.columns;
+        const auto score_at = [&](int32_t x) {
+            return int32_t(*reinterpret_cast<const int16_t*>(
+                base + static_cast<uintptr_t>(static_cast<intptr_t>(columns[x]) * 2)));
+        };
+        int32_t sum = 0, top = 0, f = 0;
+        for (int32_t i = 0; i < word_length; ++i) {
+            sum += score_at(s + i);
+            if (sum > top) {
+                top = sum;
+                f = i + 1;
+            }
+        }
+        SExtension ext;
+        int32_t left_length = 0, left = 0;
+        const int32_t n_left = std::min(q + f - 1, s + f - 1) + 1;
+        if (n_left > 0)
+            left = s_NarrowLeft(columns + s + f - 1, base, n_left, dropoff, 0, &left_length);
+        ext.q_start = q + f - left_length;
+        ext.s_start = s + f - left_length;
+        if (left_length < (s + f) - s_left) {
+            ext.length = left_length;
+            ext.score = std::max(left, 0);
+            ext.right_extended = false;
+            ext.s_end = s + f;
+            return ext;
+        }
+        const int32_t n = std::min(q_length - (q + f), s_length - (s + f));
+        int32_t right_length = 0;
+        ext.score = left;
+        ext.s_end = s + f;
+        if (n > 0)
+            ext.score = s_NarrowRight(columns + s + f, base, s + f, n, dropoff, left,
+                                      &right_length, &ext.s_end);
+        ext.length = left_length + right_length;
+        ext.right_extended = true;
+        return ext;
+    }
+#endif
+    return s_AaExtendTwoHit<SStridedPssmScore<int16_t, false>>(
+        score_of, q_length, s_length, q, s, s_left, word_length, dropoff);
+}
+
+STwoHitExtension s_NarrowTwoHit(const int16_t* rows, int32_t stride, const uint8_t* subject,
+                                int32_t subject_length, int32_t q_length, int32_t q, int32_t s,
+                                int32_t s_left, int32_t word_length, int32_t dropoff, bool plain)
+{
+    std::vector<int32_t> columns(subject_length);
+    s_SubjectColumns(subject, subject_length, stride, columns.data());
+    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject, columns.data()};
+    const SExtension ext =
+        plain ? s_AaExtendTwoHit<SStridedPssmScore<int16_t, false>>(
+                    score_of, q_length, subject_length, q, s, s_left, word_length, dropoff)
+              : s_AaExtendTwoHit(score_of, q_length, subject_length, q, s, s_left, word_length,
+                                 dropoff);
+    return STwoHitExtension{ext.q_start, ext.s_start,        ext.length,
+                            ext.score,   ext.right_extended, ext.s_end};
 }
 
 template <class TScore>
