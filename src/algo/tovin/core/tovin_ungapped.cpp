@@ -414,13 +414,11 @@ __attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
             return int32_t(*reinterpret_cast<const int16_t*>(
                 base + static_cast<uintptr_t>(static_cast<intptr_t>(columns[x]) * 2)));
         };
+        // The word's best prefix, kept without jumps: a gain follows the data.
         int32_t sum = 0, top = 0, f = 0;
         for (int32_t i = 0; i < word_length; ++i) {
             sum += score_at(s + i);
-            if (sum > top) {
-                top = sum;
-                f = i + 1;
-            }
+            s_KeepBest(sum, i + 1, &top, &f);
         }
         SExtension ext;
         int32_t left_length = 0, left = 0;
@@ -830,58 +828,85 @@ static const bool s_HasBmi2 = [] {
 // The loop above is bound by its instructions, about three a cycle here;
 // compilers give it some twenty a hit.  This one reads the hit's halves
 // with one load each, builds twice the position less twice the word in one
-// lea and keeps the entry's index for the store, four hits a turn: some
-// thirteen.  With t = that less the entry (twice the distance less twice the word), the
+// lea and keeps the entry's index for the store, four hits a turn: twelve
+// (thirteen for other words than three).  With t = that less the entry
+// (twice the distance less twice the word), the
 // extension test is the rotated t below the span, and the restart test
 // t >= 2 * window - 1 - 2 * word_length.  Inlined into the bucket's loop:
 // its registers are its own, and the call at every extension took time.
-__attribute__((always_inline)) static inline int32_t s_NarrowRingRun(
-    uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from, int32_t used,
-    int32_t word_length, int32_t window)
+//
+// Its constants are made once for a bucket's hits (SRingRules): made at
+// every run, they were made again after every extension.
+struct SRingRules {
+    int32_t  word_length;
+    int32_t  window;
+    uint32_t span;
+    int64_t  lift;
+    int32_t  restart;
+    int32_t  word2;
+    SRingRules(int32_t word, int32_t window_size)
+        : word_length(word),
+          window(window_size),
+          span(window_size > word ? static_cast<uint32_t>(window_size - word) : 0),
+          lift(2 * int64_t(window_size) - 2 * int64_t(word)),
+          restart(2 * window_size - 1 - 2 * word),
+          word2(2 * word)
+    {
+    }
+};
+
+__attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* ring,
+                                                                     int32_t mask,
+                                                                     const uint32_t* hits,
+                                                                     int32_t from, int32_t used,
+                                                                     const SRingRules& rules)
 {
 #if defined(__x86_64__)
     if (from >= used)
         return used;
-    const uint32_t span = window > word_length ? static_cast<uint32_t>(window - word_length) : 0;
-    const int64_t lift = 2 * int64_t(window) - 2 * int64_t(word_length);
-    const int32_t restart = 2 * window - 1 - 2 * word_length;
-    const int32_t word2 = 2 * word_length;
+    const uint32_t span = rules.span;
+    const int64_t lift = rules.lift;
+    const int32_t restart = rules.restart;
+    const int32_t word2 = rules.word2;
+    const int32_t word_length = rules.word_length;
     const uint32_t* p = hits + from;
     const uint32_t* const end = hits + used;
-    uint64_t index, at, entry, t, rotated;
+    uint64_t index, at, entry, rotated;
     // Four hits a turn while four are left, then one by one.  A ring
     // of 2^16 entries takes the diagonal's low half as its index, and with
-    // BMI2 the rotation is one instruction that leaves t as it is.
-#define VORN_RING_HIT(OFFSET, OUT, MASK, ROTATE)                        \
+    // BMI2 the rotation is one instruction that leaves t as it is.  t takes
+    // the place of the position, which is t plus the entry: the new entry,
+    // the position plus twice the word, is one lea where the word is known
+    // (NEXT).
+#define VORN_RING_HIT(OFFSET, OUT, MASK, ROTATE, NEXT)                  \
             "movzwl " OFFSET "(%[p]), %k[index]\n\t"                    \
             "movzwl " OFFSET "+2(%[p]), %k[at]\n\t"                     \
             MASK                                                        \
             "leal (%[lift], %[at], 2), %k[at]\n\t"                      \
             "movzwl (%[ring], %[index], 2), %k[entry]\n\t"              \
-            "movl %k[at], %k[t]\n\t"                                    \
-            "subl %k[entry], %k[t]\n\t"                                 \
+            "subl %k[entry], %k[at]\n\t"                                \
             ROTATE                                                      \
             "cmpl %[span], %k[rotated]\n\t"                             \
             "jb " OUT "\n\t"                                            \
-            "addl %[word2], %k[at]\n\t"                                 \
-            "cmpl %[restart], %k[t]\n\t"                                \
-            "cmovll %k[entry], %k[at]\n\t"                              \
-            "movw %w[at], (%[ring], %[index], 2)\n\t"
-#define VORN_RING_RUN(MASK, ROTATE)                                                       \
+            NEXT                                                        \
+            "cmpl %[restart], %k[at]\n\t"                               \
+            "cmovll %k[entry], %k[rotated]\n\t"                         \
+            "movw %w[rotated], (%[ring], %[index], 2)\n\t"
+#define VORN_RING_RUN(MASK, ROTATE, NEXT)                                                     \
     __asm__("cmpq %[quad_end], %[p]\n\t"                                                     \
             "jae 4f\n"                                                                       \
             "1:\n\t"                                                                         \
-            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                           \
-            VORN_RING_HIT("4", "5f", MASK, ROTATE)                                           \
-            VORN_RING_HIT("8", "6f", MASK, ROTATE)                                           \
-            VORN_RING_HIT("12", "7f", MASK, ROTATE)                                          \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE, NEXT)                                         \
+            VORN_RING_HIT("4", "5f", MASK, ROTATE, NEXT)                                         \
+            VORN_RING_HIT("8", "6f", MASK, ROTATE, NEXT)                                         \
+            VORN_RING_HIT("12", "7f", MASK, ROTATE, NEXT)                                        \
             "addq $16, %[p]\n\t"                                                             \
             "cmpq %[quad_end], %[p]\n\t"                                                     \
             "jb 1b\n"                                                                        \
             "4:\n\t"                                                                         \
             "cmpq %[end], %[p]\n\t"                                                          \
             "je 3f\n\t"                                                                      \
-            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                           \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE, NEXT)                                         \
             "addq $4, %[p]\n\t"                                                              \
             "jmp 4b\n"                                                                       \
             "5:\n\t"                                                                         \
@@ -894,53 +919,61 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(
             "addq $12, %[p]\n"                                                               \
             "3:"                                                                             \
             : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),       \
-              [t] "=&r"(t), [rotated] "=&r"(rotated)                                         \
+              [rotated] "=&r"(rotated)                                                         \
             : [end] "rm"(end), [quad_end] "rm"(quad_end), [ring] "r"(ring), [mask] "r"(mask), \
               [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart) \
             : "cc", "memory")
     // The last hit from which four are left, or p when fewer are.
     const uint32_t* const quad_end = used - from >= 4 ? end - 3 : p;
 #define VORN_RING_MASK "andl %[mask], %k[index]\n\t"
-#define VORN_RING_RORX "rorxl $1, %k[t], %k[rotated]\n\t"
-#define VORN_RING_ROR "movl %k[t], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
-    if (mask == 0xFFFF) {
-        if (s_HasBmi2)
-            VORN_RING_RUN("", VORN_RING_RORX);
-        else
-            VORN_RING_RUN("", VORN_RING_ROR);
-    } else if (s_HasBmi2) {
-        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_RORX);
-    } else {
-        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_ROR);
-    }
+#define VORN_RING_RORX "rorxl $1, %k[at], %k[rotated]\n\t"
+#define VORN_RING_ROR "movl %k[at], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
+#define VORN_RING_NEXT "leal (%[at], %[entry]), %k[rotated]\n\taddl %[word2], %k[rotated]\n\t"
+#define VORN_RING_NEXT3 "leal 6(%[at], %[entry]), %k[rotated]\n\t"
+    // The batch's whole rings with BMI2 and the search's word of three are
+    // the runs that matter; the others take the general forms.
+    if (mask == 0xFFFF && s_HasBmi2 && word_length == 3)
+        VORN_RING_RUN("", VORN_RING_RORX, VORN_RING_NEXT3);
+    else if (mask == 0xFFFF && s_HasBmi2)
+        VORN_RING_RUN("", VORN_RING_RORX, VORN_RING_NEXT);
+    else if (mask == 0xFFFF)
+        VORN_RING_RUN("", VORN_RING_ROR, VORN_RING_NEXT);
+    else if (s_HasBmi2)
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_RORX, VORN_RING_NEXT);
+    else
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_ROR, VORN_RING_NEXT);
 #undef VORN_RING_MASK
 #undef VORN_RING_RORX
 #undef VORN_RING_ROR
+#undef VORN_RING_NEXT
+#undef VORN_RING_NEXT3
 #undef VORN_RING_RUN
 #undef VORN_RING_HIT
     return static_cast<int32_t>(p - hits);
 #else
-    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+    return s_RingRunToExtension(ring, mask, hits, from, used, rules.word_length, rules.window);
 #endif
 }
 
 int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
                         int32_t used, int32_t word_length, int32_t window)
 {
-    return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
+    return s_NarrowRingRun(ring, mask, hits, from, used, SRingRules(word_length, window));
 }
 
 // The finder's loop for each kind of entry.
-__attribute__((always_inline)) static inline int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
-                                int32_t used, int32_t word_length, int32_t window)
+__attribute__((always_inline)) static inline int32_t s_RingRun(uint16_t* ring, int32_t mask,
+                                                               const uint32_t* hits,
+                                                               int32_t from, int32_t used,
+                                                               const SRingRules& rules)
 {
-    return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
+    return s_NarrowRingRun(ring, mask, hits, from, used, rules);
 }
 
 static int32_t s_RingRun(int32_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
-                         int32_t used, int32_t word_length, int32_t window)
+                         int32_t used, const SRingRules& rules)
 {
-    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+    return s_RingRunToExtension(ring, mask, hits, from, used, rules.word_length, rules.window);
 }
 
 /// Rows still to be asked for, a cache line at a time.
@@ -968,8 +1001,9 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               const uint32_t* hits, int32_t used, int32_t b, int32_t dropoff,
                               int32_t cutoff, SRowsAhead* ahead)
 {
+    const SRingRules rules(r.word_length, r.window);
     for (int32_t i = 0;; ++i) {
-        i = s_RingRun(ring, mask, hits, i, used, r.word_length, r.window);
+        i = s_RingRun(ring, mask, hits, i, used, rules);
         if (i == used) {
             ahead->Rest();
             return;
