@@ -141,14 +141,7 @@ inline SXdropWalk s_XdropWalk(const TGather& score_of, int32_t n, int32_t start,
     return SXdropWalk{best, length, k};
 }
 
-struct SExtension {
-    int32_t q_start;
-    int32_t s_start;
-    int32_t length;
-    int32_t score;
-    bool    right_extended;
-    int32_t s_end;
-};
+using SExtension = STwoHitExtension;
 
 }  // namespace
 
@@ -357,6 +350,23 @@ int32_t s_NarrowRightWalk(const int16_t* rows, int32_t stride, const uint8_t* su
     return s_ExtendRight(score_of, q, s, n, dropoff, score, length, s_stop);
 }
 
+// The start of a two-hit extension whose word's best prefix ends f past s,
+// from its left walk; false, with the extension done, when the walk did not
+// reach the earlier hit's word at s_left, and the right walk is left out.
+static inline bool s_LeftEnd(SExtension* ext, int32_t q, int32_t s, int32_t f, int32_t s_left,
+                             int32_t left, int32_t left_length)
+{
+    ext->q_start = q + f - left_length;
+    ext->s_start = s + f - left_length;
+    if (left_length >= (s + f) - s_left)
+        return true;
+    ext->length = left_length;
+    ext->score = std::max(left, 0);
+    ext->right_extended = false;
+    ext->s_end = s + f;
+    return false;
+}
+
 // The hit at (q, s) pairs with an earlier hit whose word ends at s_left.
 template <class TScore>
 static SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int32_t s_length,
@@ -380,15 +390,8 @@ static SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int
         TScore::kPositionSpecific
             ? s_PssmExtendLeft(score_of, q + f - 1, s + f - 1, dropoff, 0, &left_length)
             : s_AaExtendLeft(score_of, q + f - 1, s + f - 1, dropoff, 0, &left_length);
-    ext.q_start = q + f - left_length;
-    ext.s_start = s + f - left_length;
-    if (left_length < (s + f) - s_left) {
-        ext.length = left_length;
-        ext.score = std::max(left, 0);
-        ext.right_extended = false;
-        ext.s_end = s + f;
+    if (!s_LeftEnd(&ext, q, s, f, s_left, left, left_length))
         return ext;
-    }
     const int32_t n = std::min(q_length - (q + f), s_length - (s + f));
     int32_t right_length;
     ext.score = s_ExtendRight(score_of, q + f, s + f, n, dropoff, left, &right_length, &ext.s_end);
@@ -425,15 +428,8 @@ __attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
         const int32_t n_left = std::min(q + f - 1, s + f - 1) + 1;
         if (n_left > 0)
             left = s_NarrowLeft(columns + s + f - 1, base, n_left, dropoff, 0, &left_length);
-        ext.q_start = q + f - left_length;
-        ext.s_start = s + f - left_length;
-        if (left_length < (s + f) - s_left) {
-            ext.length = left_length;
-            ext.score = std::max(left, 0);
-            ext.right_extended = false;
-            ext.s_end = s + f;
+        if (!s_LeftEnd(&ext, q, s, f, s_left, left, left_length))
             return ext;
-        }
         const int32_t n = std::min(q_length - (q + f), s_length - (s + f));
         int32_t right_length = 0;
         ext.score = left;
@@ -457,13 +453,10 @@ STwoHitExtension s_NarrowTwoHit(const int16_t* rows, int32_t stride, const uint8
     std::vector<int32_t> columns(subject_length);
     s_SubjectColumns(subject, subject_length, stride, columns.data());
     const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject, columns.data()};
-    const SExtension ext =
-        plain ? s_AaExtendTwoHit<SStridedPssmScore<int16_t, false>>(
-                    score_of, q_length, subject_length, q, s, s_left, word_length, dropoff)
-              : s_AaExtendTwoHit(score_of, q_length, subject_length, q, s, s_left, word_length,
-                                 dropoff);
-    return STwoHitExtension{ext.q_start, ext.s_start,        ext.length,
-                            ext.score,   ext.right_extended, ext.s_end};
+    return plain ? s_AaExtendTwoHit<SStridedPssmScore<int16_t, false>>(
+                       score_of, q_length, subject_length, q, s, s_left, word_length, dropoff)
+                 : s_AaExtendTwoHit(score_of, q_length, subject_length, q, s, s_left,
+                                    word_length, dropoff);
 }
 
 template <class TScore>
@@ -756,9 +749,10 @@ enum { kNarrowRingReach = 1 << 15 };
 static_assert(sizeof(DiagStruct) == sizeof(int32_t), "the rings' room holds entries of 32 bits");
 
 // Extends the hit at (q, s) whose diagonal's entry is `entry`; returns the
-// entry's new value.
+// entry's new value.  Inlined into the bucket's loop, whose ring runs keep
+// their own registers: the call's frame and spills cost at every extension.
 template <class TScore>
-static int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t entry,
+__attribute__((always_inline)) static inline int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t entry,
                              int32_t dropoff, int32_t cutoff)
 {
     const int32_t w = r.word_length;

@@ -895,6 +895,21 @@ TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
     }
 }
 
+// Rows of 16-bit scores uniform in [low, high] and a subject of their
+// letters, for the walks' tests.
+static void s_RandomRows(std::mt19937& rng, int32_t low, int32_t high, int32_t row_count,
+                         int32_t stride, int32_t length, std::vector<int16_t>* rows,
+                         std::vector<uint8_t>* subject)
+{
+    std::uniform_int_distribution<int32_t> value(low, high);
+    rows->resize(size_t(row_count) * stride);
+    for (int16_t& v : *rows)
+        v = static_cast<int16_t>(value(rng));
+    subject->resize(length);
+    for (uint8_t& x : *subject)
+        x = static_cast<uint8_t>(rng() % stride);
+}
+
 // The batch's walks against the plain ones over random 16-bit rows: the same
 // best, length and stop from starts of 0 and above (the walks that keep their
 // best without jumps) and below (which both leave to the plain walk), with
@@ -919,13 +934,9 @@ TEST(RpsWordFinder, WalksMatchThePlainOnes)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.low);
         SCOPED_TRACE(c.dropoff);
-        std::uniform_int_distribution<int32_t> value(c.low, c.high);
-        std::vector<int16_t> rows(kRows * kStride);
-        for (int16_t& v : rows)
-            v = static_cast<int16_t>(value(rng));
-        std::vector<uint8_t> subject(kLength);
-        for (uint8_t& x : subject)
-            x = static_cast<uint8_t>(rng() % kStride);
+        std::vector<int16_t> rows;
+        std::vector<uint8_t> subject;
+        s_RandomRows(rng, c.low, c.high, kRows, kStride, kLength, &rows, &subject);
         int reached_end = 0;
         for (int k = 0; k < 3000; ++k) {
             // Now and then a walk with no room to its left.
@@ -984,13 +995,9 @@ TEST(RpsWordFinder, TwoHitExtensionMatchesThePlainOne)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.low);
         SCOPED_TRACE(c.dropoff);
-        std::uniform_int_distribution<int32_t> value(c.low, c.high);
-        std::vector<int16_t> rows(kRows * kStride);
-        for (int16_t& v : rows)
-            v = static_cast<int16_t>(value(rng));
-        std::vector<uint8_t> subject(kLength);
-        for (uint8_t& x : subject)
-            x = static_cast<uint8_t>(rng() % kStride);
+        std::vector<int16_t> rows;
+        std::vector<uint8_t> subject;
+        s_RandomRows(rng, c.low, c.high, kRows, kStride, kLength, &rows, &subject);
         int right = 0, left_only = 0;
         for (int k = 0; k < 3000; ++k) {
             int32_t q = static_cast<int32_t>(rng() % (kRows - kWord + 1));
