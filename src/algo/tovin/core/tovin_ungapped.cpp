@@ -141,14 +141,7 @@ inline SXdropWalk s_XdropWalk(const TGather& score_of, int32_t n, int32_t start,
     return SXdropWalk{best, length, k};
 }
 
-struct SExtension {
-    int32_t q_start;
-    int32_t s_start;
-    int32_t length;
-    int32_t score;
-    bool    right_extended;
-    int32_t s_end;
-};
+using SExtension = STwoHitExtension;
 
 }  // namespace
 
@@ -229,27 +222,61 @@ static inline uintptr_t s_DiagonalRow(const SStridedPssmScore<int16_t, false>& s
 }
 #endif
 
-// The batch's left walk over 16-bit rows, in assembly on x86-64 for the
-// walks that keep their best without jumps and have the subject's
-// columns: eleven instructions a step where the compilers give fourteen,
-// and the step that gains keeps its count, from which the length follows.
+#if defined(__x86_64__)
+// The batch's left walk over 16-bit rows, in assembly for the walks that
+// keep their best without jumps and have the subject's columns: eleven
+// instructions a step where the compilers give fourteen, and the step that
+// gains keeps its count, from which the length follows.  `at` holds the
+// columns from position s on; n > 0 steps, a start of 0 or more and a
+// positive drop-off.
+__attribute__((always_inline)) static inline int32_t s_NarrowLeft(const int32_t* at,
+                                                                  uintptr_t base, int32_t n,
+                                                                  int32_t dropoff,
+                                                                  int32_t start_score,
+                                                                  int32_t* length)
+{
+    // Step j reads position s - j: k = n - j.
+    const int32_t* const columns = at - n;
+    int64_t k = n, best_k = int64_t(n) + 1;
+    const int64_t less = -int64_t(dropoff);
+    uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
+    uint64_t column, value, lowered;
+    VORN_NARROW_WALK("", "subq");
+    *length = static_cast<int32_t>(n + 1 - best_k);
+    return static_cast<int32_t>(floor) + dropoff;
+}
+
+// The right walk as the left one, n > 0 steps from position s, whose
+// columns `at` holds on.
+__attribute__((always_inline)) static inline int32_t s_NarrowRight(const int32_t* at,
+                                                                   uintptr_t base, int32_t s,
+                                                                   int32_t n, int32_t dropoff,
+                                                                   int32_t start_score,
+                                                                   int32_t* length,
+                                                                   int32_t* s_stop)
+{
+    // Step j reads position s + j: k = j - n.
+    const int32_t* const columns = at + n;
+    int64_t k = -int64_t(n), best_k = -int64_t(n) - 1;
+    const int64_t less = -int64_t(dropoff);
+    uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
+    uint64_t column, value, lowered;
+    VORN_NARROW_WALK("testl %k[score], %k[score]\n\tjle 2f\n\t", "addq");
+    *length = static_cast<int32_t>(n + 1 + best_k);
+    *s_stop = s + n + static_cast<int32_t>(k);
+    return static_cast<int32_t>(floor) + dropoff;
+}
+#undef VORN_NARROW_WALK
+#endif
+
 __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScore<int16_t, false>& score_of, int32_t q,
                                 int32_t s, int32_t dropoff, int32_t start_score, int32_t* length)
 {
 #if defined(__x86_64__)
     const int32_t n = std::min(q, s) + 1;
-    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns) {
-        // Step j reads position s - j: k = n - j.
-        const int32_t* const columns = score_of.columns + s - n;
-        const uintptr_t base = s_DiagonalRow(score_of, q, s);
-        int64_t k = n, best_k = int64_t(n) + 1;
-        const int64_t less = -int64_t(dropoff);
-        uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
-        uint64_t column, value, lowered;
-        VORN_NARROW_WALK("", "subq");
-        *length = static_cast<int32_t>(n + 1 - best_k);
-        return static_cast<int32_t>(floor) + dropoff;
-    }
+    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns)
+        return s_NarrowLeft(score_of.columns + s, s_DiagonalRow(score_of, q, s), n, dropoff,
+                            start_score, length);
 #endif
     return s_PssmExtendLeft<SStridedPssmScore<int16_t, false>>(score_of, q, s, dropoff,
                                                                 start_score, length);
@@ -274,31 +301,20 @@ __attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_ref, 
     return walk.best;
 }
 
-// The batch's right walk over 16-bit rows, in assembly as the left one.
+// The batch's right walk over 16-bit rows.
 __attribute__((noinline)) static int32_t s_ExtendRight(const SStridedPssmScore<int16_t, false>& score_of,
                                                        int32_t q, int32_t s, int32_t n,
                                                        int32_t dropoff, int32_t start_score,
                                                        int32_t* length, int32_t* s_stop)
 {
 #if defined(__x86_64__)
-    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns) {
-        // Step j reads position s + j: k = j - n.
-        const int32_t* const columns = score_of.columns + s + n;
-        const uintptr_t base = s_DiagonalRow(score_of, q, s);
-        int64_t k = -int64_t(n), best_k = -int64_t(n) - 1;
-        const int64_t less = -int64_t(dropoff);
-        uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
-        uint64_t column, value, lowered;
-        VORN_NARROW_WALK("testl %k[score], %k[score]\n\tjle 2f\n\t", "addq");
-        *length = static_cast<int32_t>(n + 1 + best_k);
-        *s_stop = s + n + static_cast<int32_t>(k);
-        return static_cast<int32_t>(floor) + dropoff;
-    }
+    if (dropoff > 0 && start_score >= 0 && n > 0 && score_of.columns)
+        return s_NarrowRight(score_of.columns + s, s_DiagonalRow(score_of, q, s), s, n, dropoff,
+                             start_score, length, s_stop);
 #endif
     return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff,
                                                              start_score, length, s_stop);
 }
-#undef VORN_NARROW_WALK
 
 // Each position's letter plus the position times the stride, into `to`.
 static void s_SubjectColumns(const uint8_t* subject, int32_t length, int32_t stride, int32_t* to)
@@ -334,6 +350,23 @@ int32_t s_NarrowRightWalk(const int16_t* rows, int32_t stride, const uint8_t* su
     return s_ExtendRight(score_of, q, s, n, dropoff, score, length, s_stop);
 }
 
+// The start of a two-hit extension whose word's best prefix ends f past s,
+// from its left walk; false, with the extension done, when the walk did not
+// reach the earlier hit's word at s_left, and the right walk is left out.
+static inline bool s_LeftEnd(SExtension* ext, int32_t q, int32_t s, int32_t f, int32_t s_left,
+                             int32_t left, int32_t left_length)
+{
+    ext->q_start = q + f - left_length;
+    ext->s_start = s + f - left_length;
+    if (left_length >= (s + f) - s_left)
+        return true;
+    ext->length = left_length;
+    ext->score = std::max(left, 0);
+    ext->right_extended = false;
+    ext->s_end = s + f;
+    return false;
+}
+
 // The hit at (q, s) pairs with an earlier hit whose word ends at s_left.
 template <class TScore>
 static SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int32_t s_length,
@@ -357,21 +390,73 @@ static SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int
         TScore::kPositionSpecific
             ? s_PssmExtendLeft(score_of, q + f - 1, s + f - 1, dropoff, 0, &left_length)
             : s_AaExtendLeft(score_of, q + f - 1, s + f - 1, dropoff, 0, &left_length);
-    ext.q_start = q + f - left_length;
-    ext.s_start = s + f - left_length;
-    if (left_length < (s + f) - s_left) {
-        ext.length = left_length;
-        ext.score = std::max(left, 0);
-        ext.right_extended = false;
-        ext.s_end = s + f;
+    if (!s_LeftEnd(&ext, q, s, f, s_left, left, left_length))
         return ext;
-    }
     const int32_t n = std::min(q_length - (q + f), s_length - (s + f));
     int32_t right_length;
     ext.score = s_ExtendRight(score_of, q + f, s + f, n, dropoff, left, &right_length, &ext.s_end);
     ext.length = left_length + right_length;
     ext.right_extended = true;
     return ext;
+}
+
+// The batch's two-hit extension over 16-bit rows with the subject's
+// columns: the word and both walks lie on the diagonal through (q, s), read
+// from one row base in one frame.  Called at every extension, the walks'
+// own frames and the word's row arithmetic cost as much as a walk of
+// twelve steps; inlined into the batch's extension for the same reason.
+__attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
+    const SStridedPssmScore<int16_t, false>& score_of, int32_t q_length, int32_t s_length,
+    int32_t q, int32_t s, int32_t s_left, int32_t word_length, int32_t dropoff)
+{
+#if defined(__x86_64__)
+    if (dropoff > 0 && score_of.columns) {
+        const uintptr_t base = s_DiagonalRow(score_of, q, s);
+        const int32_t* const columns = score_of.columns;
+        const auto score_at = [&](int32_t x) {
+            return int32_t(*reinterpret_cast<const int16_t*>(
+                base + static_cast<uintptr_t>(static_cast<intptr_t>(columns[x]) * 2)));
+        };
+        // The word's best prefix, kept without jumps: a gain follows the data.
+        int32_t sum = 0, top = 0, f = 0;
+        for (int32_t i = 0; i < word_length; ++i) {
+            sum += score_at(s + i);
+            s_KeepBest(sum, i + 1, &top, &f);
+        }
+        SExtension ext;
+        int32_t left_length = 0, left = 0;
+        const int32_t n_left = std::min(q + f - 1, s + f - 1) + 1;
+        if (n_left > 0)
+            left = s_NarrowLeft(columns + s + f - 1, base, n_left, dropoff, 0, &left_length);
+        if (!s_LeftEnd(&ext, q, s, f, s_left, left, left_length))
+            return ext;
+        const int32_t n = std::min(q_length - (q + f), s_length - (s + f));
+        int32_t right_length = 0;
+        ext.score = left;
+        ext.s_end = s + f;
+        if (n > 0)
+            ext.score = s_NarrowRight(columns + s + f, base, s + f, n, dropoff, left,
+                                      &right_length, &ext.s_end);
+        ext.length = left_length + right_length;
+        ext.right_extended = true;
+        return ext;
+    }
+#endif
+    return s_AaExtendTwoHit<SStridedPssmScore<int16_t, false>>(
+        score_of, q_length, s_length, q, s, s_left, word_length, dropoff);
+}
+
+STwoHitExtension s_NarrowTwoHit(const int16_t* rows, int32_t stride, const uint8_t* subject,
+                                int32_t subject_length, int32_t q_length, int32_t q, int32_t s,
+                                int32_t s_left, int32_t word_length, int32_t dropoff, bool plain)
+{
+    std::vector<int32_t> columns(subject_length);
+    s_SubjectColumns(subject, subject_length, stride, columns.data());
+    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject, columns.data()};
+    return plain ? s_AaExtendTwoHit<SStridedPssmScore<int16_t, false>>(
+                       score_of, q_length, subject_length, q, s, s_left, word_length, dropoff)
+                 : s_AaExtendTwoHit(score_of, q_length, subject_length, q, s, s_left,
+                                    word_length, dropoff);
 }
 
 template <class TScore>
@@ -664,9 +749,10 @@ enum { kNarrowRingReach = 1 << 15 };
 static_assert(sizeof(DiagStruct) == sizeof(int32_t), "the rings' room holds entries of 32 bits");
 
 // Extends the hit at (q, s) whose diagonal's entry is `entry`; returns the
-// entry's new value.
+// entry's new value.  Inlined into the bucket's loop, whose ring runs keep
+// their own registers: the call's frame and spills cost at every extension.
 template <class TScore>
-static int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t entry,
+__attribute__((always_inline)) static inline int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t entry,
                              int32_t dropoff, int32_t cutoff)
 {
     const int32_t w = r.word_length;
@@ -736,58 +822,85 @@ static const bool s_HasBmi2 = [] {
 // The loop above is bound by its instructions, about three a cycle here;
 // compilers give it some twenty a hit.  This one reads the hit's halves
 // with one load each, builds twice the position less twice the word in one
-// lea and keeps the entry's index for the store, four hits a turn: some
-// thirteen.  With t = that less the entry (twice the distance less twice the word), the
+// lea and keeps the entry's index for the store, four hits a turn: twelve
+// (thirteen for other words than three).  With t = that less the entry
+// (twice the distance less twice the word), the
 // extension test is the rotated t below the span, and the restart test
 // t >= 2 * window - 1 - 2 * word_length.  Inlined into the bucket's loop:
 // its registers are its own, and the call at every extension took time.
-__attribute__((always_inline)) static inline int32_t s_NarrowRingRun(
-    uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from, int32_t used,
-    int32_t word_length, int32_t window)
+//
+// Its constants are made once for a bucket's hits (SRingRules): made at
+// every run, they were made again after every extension.
+struct SRingRules {
+    int32_t  word_length;
+    int32_t  window;
+    uint32_t span;
+    int64_t  lift;
+    int32_t  restart;
+    int32_t  word2;
+    SRingRules(int32_t word, int32_t window_size)
+        : word_length(word),
+          window(window_size),
+          span(window_size > word ? static_cast<uint32_t>(window_size - word) : 0),
+          lift(2 * int64_t(window_size) - 2 * int64_t(word)),
+          restart(2 * window_size - 1 - 2 * word),
+          word2(2 * word)
+    {
+    }
+};
+
+__attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* ring,
+                                                                     int32_t mask,
+                                                                     const uint32_t* hits,
+                                                                     int32_t from, int32_t used,
+                                                                     const SRingRules& rules)
 {
 #if defined(__x86_64__)
     if (from >= used)
         return used;
-    const uint32_t span = window > word_length ? static_cast<uint32_t>(window - word_length) : 0;
-    const int64_t lift = 2 * int64_t(window) - 2 * int64_t(word_length);
-    const int32_t restart = 2 * window - 1 - 2 * word_length;
-    const int32_t word2 = 2 * word_length;
+    const uint32_t span = rules.span;
+    const int64_t lift = rules.lift;
+    const int32_t restart = rules.restart;
+    const int32_t word2 = rules.word2;
+    const int32_t word_length = rules.word_length;
     const uint32_t* p = hits + from;
     const uint32_t* const end = hits + used;
-    uint64_t index, at, entry, t, rotated;
+    uint64_t index, at, entry, rotated;
     // Four hits a turn while four are left, then one by one.  A ring
     // of 2^16 entries takes the diagonal's low half as its index, and with
-    // BMI2 the rotation is one instruction that leaves t as it is.
-#define VORN_RING_HIT(OFFSET, OUT, MASK, ROTATE)                        \
+    // BMI2 the rotation is one instruction that leaves t as it is.  t takes
+    // the place of the position, which is t plus the entry: the new entry,
+    // the position plus twice the word, is one lea where the word is known
+    // (NEXT).
+#define VORN_RING_HIT(OFFSET, OUT, MASK, ROTATE, NEXT)                  \
             "movzwl " OFFSET "(%[p]), %k[index]\n\t"                    \
             "movzwl " OFFSET "+2(%[p]), %k[at]\n\t"                     \
             MASK                                                        \
             "leal (%[lift], %[at], 2), %k[at]\n\t"                      \
             "movzwl (%[ring], %[index], 2), %k[entry]\n\t"              \
-            "movl %k[at], %k[t]\n\t"                                    \
-            "subl %k[entry], %k[t]\n\t"                                 \
+            "subl %k[entry], %k[at]\n\t"                                \
             ROTATE                                                      \
             "cmpl %[span], %k[rotated]\n\t"                             \
             "jb " OUT "\n\t"                                            \
-            "addl %[word2], %k[at]\n\t"                                 \
-            "cmpl %[restart], %k[t]\n\t"                                \
-            "cmovll %k[entry], %k[at]\n\t"                              \
-            "movw %w[at], (%[ring], %[index], 2)\n\t"
-#define VORN_RING_RUN(MASK, ROTATE)                                                       \
+            NEXT                                                        \
+            "cmpl %[restart], %k[at]\n\t"                               \
+            "cmovll %k[entry], %k[rotated]\n\t"                         \
+            "movw %w[rotated], (%[ring], %[index], 2)\n\t"
+#define VORN_RING_RUN(MASK, ROTATE, NEXT)                                                     \
     __asm__("cmpq %[quad_end], %[p]\n\t"                                                     \
             "jae 4f\n"                                                                       \
             "1:\n\t"                                                                         \
-            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                           \
-            VORN_RING_HIT("4", "5f", MASK, ROTATE)                                           \
-            VORN_RING_HIT("8", "6f", MASK, ROTATE)                                           \
-            VORN_RING_HIT("12", "7f", MASK, ROTATE)                                          \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE, NEXT)                                         \
+            VORN_RING_HIT("4", "5f", MASK, ROTATE, NEXT)                                         \
+            VORN_RING_HIT("8", "6f", MASK, ROTATE, NEXT)                                         \
+            VORN_RING_HIT("12", "7f", MASK, ROTATE, NEXT)                                        \
             "addq $16, %[p]\n\t"                                                             \
             "cmpq %[quad_end], %[p]\n\t"                                                     \
             "jb 1b\n"                                                                        \
             "4:\n\t"                                                                         \
             "cmpq %[end], %[p]\n\t"                                                          \
             "je 3f\n\t"                                                                      \
-            VORN_RING_HIT("0", "3f", MASK, ROTATE)                                           \
+            VORN_RING_HIT("0", "3f", MASK, ROTATE, NEXT)                                         \
             "addq $4, %[p]\n\t"                                                              \
             "jmp 4b\n"                                                                       \
             "5:\n\t"                                                                         \
@@ -800,53 +913,61 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(
             "addq $12, %[p]\n"                                                               \
             "3:"                                                                             \
             : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),       \
-              [t] "=&r"(t), [rotated] "=&r"(rotated)                                         \
+              [rotated] "=&r"(rotated)                                                         \
             : [end] "rm"(end), [quad_end] "rm"(quad_end), [ring] "r"(ring), [mask] "r"(mask), \
               [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart) \
             : "cc", "memory")
     // The last hit from which four are left, or p when fewer are.
     const uint32_t* const quad_end = used - from >= 4 ? end - 3 : p;
 #define VORN_RING_MASK "andl %[mask], %k[index]\n\t"
-#define VORN_RING_RORX "rorxl $1, %k[t], %k[rotated]\n\t"
-#define VORN_RING_ROR "movl %k[t], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
-    if (mask == 0xFFFF) {
-        if (s_HasBmi2)
-            VORN_RING_RUN("", VORN_RING_RORX);
-        else
-            VORN_RING_RUN("", VORN_RING_ROR);
-    } else if (s_HasBmi2) {
-        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_RORX);
-    } else {
-        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_ROR);
-    }
+#define VORN_RING_RORX "rorxl $1, %k[at], %k[rotated]\n\t"
+#define VORN_RING_ROR "movl %k[at], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
+#define VORN_RING_NEXT "leal (%[at], %[entry]), %k[rotated]\n\taddl %[word2], %k[rotated]\n\t"
+#define VORN_RING_NEXT3 "leal 6(%[at], %[entry]), %k[rotated]\n\t"
+    // The batch's whole rings with BMI2 and the search's word of three are
+    // the runs that matter; the others take the general forms.
+    if (mask == 0xFFFF && s_HasBmi2 && word_length == 3)
+        VORN_RING_RUN("", VORN_RING_RORX, VORN_RING_NEXT3);
+    else if (mask == 0xFFFF && s_HasBmi2)
+        VORN_RING_RUN("", VORN_RING_RORX, VORN_RING_NEXT);
+    else if (mask == 0xFFFF)
+        VORN_RING_RUN("", VORN_RING_ROR, VORN_RING_NEXT);
+    else if (s_HasBmi2)
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_RORX, VORN_RING_NEXT);
+    else
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_ROR, VORN_RING_NEXT);
 #undef VORN_RING_MASK
 #undef VORN_RING_RORX
 #undef VORN_RING_ROR
+#undef VORN_RING_NEXT
+#undef VORN_RING_NEXT3
 #undef VORN_RING_RUN
 #undef VORN_RING_HIT
     return static_cast<int32_t>(p - hits);
 #else
-    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+    return s_RingRunToExtension(ring, mask, hits, from, used, rules.word_length, rules.window);
 #endif
 }
 
 int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
                         int32_t used, int32_t word_length, int32_t window)
 {
-    return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
+    return s_NarrowRingRun(ring, mask, hits, from, used, SRingRules(word_length, window));
 }
 
 // The finder's loop for each kind of entry.
-__attribute__((always_inline)) static inline int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
-                                int32_t used, int32_t word_length, int32_t window)
+__attribute__((always_inline)) static inline int32_t s_RingRun(uint16_t* ring, int32_t mask,
+                                                               const uint32_t* hits,
+                                                               int32_t from, int32_t used,
+                                                               const SRingRules& rules)
 {
-    return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
+    return s_NarrowRingRun(ring, mask, hits, from, used, rules);
 }
 
 static int32_t s_RingRun(int32_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
-                         int32_t used, int32_t word_length, int32_t window)
+                         int32_t used, const SRingRules& rules)
 {
-    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+    return s_RingRunToExtension(ring, mask, hits, from, used, rules.word_length, rules.window);
 }
 
 /// Rows still to be asked for, a cache line at a time.
@@ -874,8 +995,9 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               const uint32_t* hits, int32_t used, int32_t b, int32_t dropoff,
                               int32_t cutoff, SRowsAhead* ahead)
 {
+    const SRingRules rules(r.word_length, r.window);
     for (int32_t i = 0;; ++i) {
-        i = s_RingRun(ring, mask, hits, i, used, r.word_length, r.window);
+        i = s_RingRun(ring, mask, hits, i, used, rules);
         if (i == used) {
             ahead->Rest();
             return;

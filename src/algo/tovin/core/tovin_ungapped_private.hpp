@@ -33,6 +33,24 @@ int32_t s_NarrowRightWalk(const int16_t* rows, int32_t stride, const uint8_t* su
                           int32_t dropoff, int32_t score, int32_t* length, int32_t* s_stop,
                           bool plain);
 
+/// Where a two-hit extension went: its start, length and score, and whether
+/// it went on right of the hit's word, to s_end.
+struct STwoHitExtension {
+    int32_t q_start;
+    int32_t s_start;
+    int32_t length;
+    int32_t score;
+    bool    right_extended;
+    int32_t s_end;
+};
+
+/// The batch's two-hit extension over 16-bit rows of the hit at (q, s),
+/// whose earlier hit's word ends at s_left, in rows of q_length positions:
+/// the one in assembly on x86-64, or with `plain` the plain C++ one.
+STwoHitExtension s_NarrowTwoHit(const int16_t* rows, int32_t stride, const uint8_t* subject,
+                                int32_t subject_length, int32_t q_length, int32_t q, int32_t s,
+                                int32_t s_left, int32_t word_length, int32_t dropoff, bool plain);
+
 }  // namespace vorn
 
 #endif

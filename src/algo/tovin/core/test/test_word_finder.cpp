@@ -895,6 +895,21 @@ TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
     }
 }
 
+// Rows of 16-bit scores uniform in [low, high] and a subject of their
+// letters, for the walks' tests.
+static void s_RandomRows(std::mt19937& rng, int32_t low, int32_t high, int32_t row_count,
+                         int32_t stride, int32_t length, std::vector<int16_t>* rows,
+                         std::vector<uint8_t>* subject)
+{
+    std::uniform_int_distribution<int32_t> value(low, high);
+    rows->resize(size_t(row_count) * stride);
+    for (int16_t& v : *rows)
+        v = static_cast<int16_t>(value(rng));
+    subject->resize(length);
+    for (uint8_t& x : *subject)
+        x = static_cast<uint8_t>(rng() % stride);
+}
+
 // The batch's walks against the plain ones over random 16-bit rows: the same
 // best, length and stop from starts of 0 and above (the walks that keep their
 // best without jumps) and below (which both leave to the plain walk), with
@@ -919,13 +934,9 @@ TEST(RpsWordFinder, WalksMatchThePlainOnes)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.low);
         SCOPED_TRACE(c.dropoff);
-        std::uniform_int_distribution<int32_t> value(c.low, c.high);
-        std::vector<int16_t> rows(kRows * kStride);
-        for (int16_t& v : rows)
-            v = static_cast<int16_t>(value(rng));
-        std::vector<uint8_t> subject(kLength);
-        for (uint8_t& x : subject)
-            x = static_cast<uint8_t>(rng() % kStride);
+        std::vector<int16_t> rows;
+        std::vector<uint8_t> subject;
+        s_RandomRows(rng, c.low, c.high, kRows, kStride, kLength, &rows, &subject);
         int reached_end = 0;
         for (int k = 0; k < 3000; ++k) {
             // Now and then a walk with no room to its left.
@@ -957,6 +968,69 @@ TEST(RpsWordFinder, WalksMatchThePlainOnes)
         }
         if (c.dropoff == 100000) {
             EXPECT_GT(reached_end, 1000);
+        }
+    }
+}
+
+// The batch's two-hit extension against the plain one over random 16-bit
+// rows: every field alike for partners near and far, words whose best
+// prefix is empty, hits at either end of both sequences (walks of no
+// steps), and drop-offs that stop walks at once, let them run to the ends,
+// or are 0 (the plain extension for both).
+TEST(RpsWordFinder, TwoHitExtensionMatchesThePlainOne)
+{
+    struct SCase {
+        int32_t low, high, dropoff;  // row scores uniform in [low, high]
+    };
+    const SCase cases[] = {
+        {-4, 3, 16},        // the search's kind of rows and drop
+        {-4, 3, 1},         // a stop at the first loss
+        {-2, 5, 100000},    // gains outrun the drop: walks reach the ends
+        {-6, -1, 10},       // no word gains: its best prefix is empty
+        {-4, 3, 0},         // no drop-off
+        {-32768, 32767, 30000},
+    };
+    enum { kStride = 28, kRows = 2000, kLength = 400, kWord = 3, kWindow = 40 };
+    std::mt19937 rng(4711);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.low);
+        SCOPED_TRACE(c.dropoff);
+        std::vector<int16_t> rows;
+        std::vector<uint8_t> subject;
+        s_RandomRows(rng, c.low, c.high, kRows, kStride, kLength, &rows, &subject);
+        int right = 0, left_only = 0;
+        for (int k = 0; k < 3000; ++k) {
+            int32_t q = static_cast<int32_t>(rng() % (kRows - kWord + 1));
+            int32_t s = static_cast<int32_t>(rng() % (kLength - kWord + 1));
+            if (k % 40 == 1)
+                q = 0;
+            if (k % 40 == 2)
+                s = 0;
+            if (k % 40 == 3)
+                s = kLength - kWord;
+            if (k % 40 == 4)
+                q = kRows - kWord;
+            const int32_t s_left =
+                std::max(0, s - static_cast<int32_t>(rng() % (kWindow - kWord)));
+            const STwoHitExtension a = s_NarrowTwoHit(rows.data(), kStride, subject.data(),
+                                                      kLength, kRows, q, s, s_left, kWord,
+                                                      c.dropoff, true);
+            const STwoHitExtension b = s_NarrowTwoHit(rows.data(), kStride, subject.data(),
+                                                      kLength, kRows, q, s, s_left, kWord,
+                                                      c.dropoff, false);
+            SCOPED_TRACE(::testing::Message() << q << " " << s << " " << s_left);
+            ASSERT_EQ(a.q_start, b.q_start);
+            ASSERT_EQ(a.s_start, b.s_start);
+            ASSERT_EQ(a.length, b.length);
+            ASSERT_EQ(a.score, b.score);
+            ASSERT_EQ(a.right_extended, b.right_extended);
+            ASSERT_EQ(a.s_end, b.s_end);
+            right += a.right_extended;
+            left_only += !a.right_extended;
+        }
+        if (c.low < 0 && c.high > 0) {
+            EXPECT_GT(right, 50);
+            EXPECT_GT(left_only, 50);
         }
     }
 }
