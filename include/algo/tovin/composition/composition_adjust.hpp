@@ -8,6 +8,7 @@
 /// Scores are indexed by the engine's 28-letter protein code.
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -82,11 +83,11 @@ struct Tovin_MatrixInfo {
     /// position-based start_matrix, which the start lambda then reads
     /// instead; valid while start_matrix and its kept range are unchanged.
     const uint16_t* start_bins;
-    /// Null, or what Tovin_MakeStartBinOrder made of start_bins, which the
-    /// start lambda then reads instead: each bin's sum is then made in a
-    /// register, the same additions in the same order.
-    const uint8_t* start_bin_letters;
-    const int32_t* start_bin_ends;
+    /// Null, or what Tovin_MakeStartBinLanes made of start_bins, which the
+    /// start lambda then reads instead: a group of bins' sums made side by
+    /// side, each the same additions in the same order.
+    const uint8_t* start_lane_letters;
+    const int32_t* start_lane_groups;
 };
 
 /// The caller's lambda of a score distribution; probs[0] is the probability
@@ -126,6 +127,25 @@ bool Tovin_MakeStartBins(const Tovin_MatrixInfo* matrix_info, uint16_t* bins);
 /// run of them ends.
 void Tovin_MakeStartBinOrder(const Tovin_MatrixInfo* matrix_info, const uint16_t* bins,
                              uint8_t* letters, int32_t* ends);
+
+/// Bins summed side by side by the start lambda.
+enum { kTovinStartLanes = 4 };
+
+/// The bins of the kept range (those below it are never read) from
+/// Tovin_MakeStartBinOrder's `letters` and `ends`, in groups of
+/// kTovinStartLanes whose sums the start lambda makes side by side, the
+/// longest bins first so that a group's are much alike: `groups` holds for
+/// each of Tovin_StartLaneGroups's groups its bins (one past the range
+/// where it has none) and its length, the longest of its bins'; `lane_letters`
+/// each group's letters interleaved, the t-th of its j-th bin at
+/// kTovinStartLanes * t + j, a shorter bin's run padded with
+/// kTovinCompoTrueAlphsize.  Throws std::bad_alloc.
+void Tovin_MakeStartBinLanes(const Tovin_MatrixInfo* matrix_info, const uint8_t* letters,
+                             const int32_t* ends, std::vector<uint8_t>* lane_letters,
+                             std::vector<int32_t>* groups);
+/// The number of groups of Tovin_MakeStartBinLanes, kTovinStartLanes + 1
+/// ints each.
+int Tovin_StartLaneGroups(const Tovin_MatrixInfo* matrix_info);
 
 /// The ungapped lambda of the start matrix's scores, with the query's
 /// letters drawn by `query_prob` (or, position-based, every row alike) and

@@ -381,6 +381,97 @@ void Tovin_MakeStartBinOrder(const Tovin_MatrixInfo* info, const uint16_t* bins,
             letters[ends[bins[c + k]]++] = static_cast<uint8_t>(k);
 }
 
+int Tovin_StartLaneGroups(const Tovin_MatrixInfo* info)
+{
+    return (info->start_high - info->start_low + kTovinStartLanes) / kTovinStartLanes;
+}
+
+void Tovin_MakeStartBinLanes(const Tovin_MatrixInfo* info, const uint8_t* letters,
+                             const int32_t* ends, std::vector<uint8_t>* lane_letters,
+                             std::vector<int32_t>* groups)
+{
+    const int32_t n_bins = info->start_high - info->start_low + 1;
+    std::vector<int32_t> order(n_bins);
+    for (int32_t b = 0; b < n_bins; ++b)
+        order[b] = b;
+    auto length = [ends](int32_t b) { return ends[b] - (b ? ends[b - 1] : 0); };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return length(a) > length(b); });
+    const int n_groups = Tovin_StartLaneGroups(info);
+    groups->assign(size_t(n_groups) * (kTovinStartLanes + 1), 0);
+    size_t cells = 0;
+    for (int g = 0; g < n_groups; ++g) {
+        int32_t* group = groups->data() + size_t(g) * (kTovinStartLanes + 1);
+        for (int j = 0; j < kTovinStartLanes; ++j) {
+            const int32_t at = g * kTovinStartLanes + j;
+            group[j] = at < n_bins ? order[at] : n_bins;
+        }
+        // Sorted: the group's first bin is its longest.
+        group[kTovinStartLanes] = length(group[0]);
+        cells += size_t(group[kTovinStartLanes]) * kTovinStartLanes;
+    }
+    lane_letters->assign(cells, static_cast<uint8_t>(kTovinCompoTrueAlphsize));
+    uint8_t* out = lane_letters->data();
+    for (int g = 0; g < n_groups; ++g) {
+        const int32_t* group = groups->data() + size_t(g) * (kTovinStartLanes + 1);
+        for (int j = 0; j < kTovinStartLanes && group[j] < n_bins; ++j) {
+            const int32_t b = group[j];
+            for (int32_t c = b ? ends[b - 1] : 0, t = 0; c < ends[b]; ++c, ++t)
+                out[size_t(t) * kTovinStartLanes + j] = letters[c];
+        }
+        out += size_t(group[kTovinStartLanes]) * kTovinStartLanes;
+    }
+}
+
+#ifdef TOVIN_COMPO_AVX2
+__attribute__((target("avx2"))) static void s_SumStartBinLanesAvx2(double* probs,
+                                                                   const double* share,
+                                                                   const uint8_t* letters,
+                                                                   const int32_t* groups,
+                                                                   int n_groups)
+{
+    static_assert(kTovinStartLanes == 4, "a group in a register");
+    // The masked form: the plain one starts from an undefined register.
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    for (int g = 0; g < n_groups; ++g, groups += kTovinStartLanes + 1) {
+        const int32_t steps = groups[kTovinStartLanes];
+        __m256d sum = _mm256_setzero_pd();
+        for (int32_t t = 0; t < steps; ++t, letters += kTovinStartLanes) {
+            int32_t four;
+            memcpy(&four, letters, sizeof four);
+            const __m128i at = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+            sum = _mm256_add_pd(sum,
+                                _mm256_mask_i32gather_pd(zero, share, at, all, sizeof(double)));
+        }
+        double lanes[kTovinStartLanes];
+        _mm256_storeu_pd(lanes, sum);
+        for (int j = 0; j < kTovinStartLanes; ++j)
+            probs[groups[j]] = lanes[j];
+    }
+}
+#endif
+
+void Tovin_SumStartBinLanes(double* probs, const double* share, const uint8_t* letters,
+                            const int32_t* groups, int n_groups, bool scalar_only)
+{
+#ifdef TOVIN_COMPO_AVX2
+    if (!scalar_only && s_CompoHasAvx2()) {
+        s_SumStartBinLanesAvx2(probs, share, letters, groups, n_groups);
+        return;
+    }
+#endif
+    for (int g = 0; g < n_groups; ++g, groups += kTovinStartLanes + 1) {
+        const int32_t steps = groups[kTovinStartLanes];
+        double sum[kTovinStartLanes] = {};
+        for (int32_t t = 0; t < steps; ++t, letters += kTovinStartLanes)
+            for (int j = 0; j < kTovinStartLanes; ++j)
+                sum[j] += share[letters[j]];
+        for (int j = 0; j < kTovinStartLanes; ++j)
+            probs[groups[j]] = sum[j];
+    }
+}
+
 int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
                             const double* query_prob, const double* subject_prob,
                             FTovinCalcLambda calc_lambda, double lambda0)
@@ -393,41 +484,32 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
 
     // Kept by the thread from one subject to the next; one more for the
     // scores below the range, which the bins count apart.
+    const bool lanes = info->position_based && info->start_bins && info->start_lane_letters
+                       && info->start_lane_groups && info->start_range_kept;
     thread_local std::vector<double> storage;
     try {
-        storage.assign(static_cast<size_t>(hi - lo) + 2, 0.0);
+        // The lanes write every bin: no zeros first.
+        if (lanes)
+            storage.resize(static_cast<size_t>(hi - lo) + 2);
+        else
+            storage.assign(static_cast<size_t>(hi - lo) + 2, 0.0);
     } catch (const std::bad_alloc&) {
         return -1;
     }
     double* probs = storage.data();
     // Position-based, every row alike: each residue's share, divided once
-    // rather than for every row (the same doubles, added in the same order).
-    double share[kTovinCompoTrueAlphsize] = {};
+    // rather than for every row (the same doubles, added in the same order);
+    // the lanes' padding adds the zero past them.
+    double share[kTovinCompoTrueAlphsize + 1] = {};
     if (info->position_based)
         for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
             share[k] = subject_prob[kTrueCodes[k]] / rows;
-    if (info->position_based && info->start_bins && info->start_bin_letters
-        && info->start_bin_ends && info->start_range_kept) {
-        // Each bin's shares in the order of the cells, as below, summed in a
-        // register rather than through memory.
-        const uint8_t* letters = info->start_bin_letters;
-        const int32_t* ends = info->start_bin_ends;
-        int32_t from = 0;
-        for (int b = 0; b < hi - lo + 2; ++b) {
-            const int32_t to = ends[b];
-            double sum = probs[b];
-            int32_t c = from;
-            for (; c + 4 <= to; c += 4) {
-                sum += share[letters[c]];
-                sum += share[letters[c + 1]];
-                sum += share[letters[c + 2]];
-                sum += share[letters[c + 3]];
-            }
-            for (; c < to; ++c)
-                sum += share[letters[c]];
-            probs[b] = sum;
-            from = to;
-        }
+    if (lanes) {
+        // Each bin's shares in the order of the cells, as below, four bins
+        // side by side; the scores below the range are not read.
+        probs[hi - lo + 1] = 0.0;
+        Tovin_SumStartBinLanes(probs, share, info->start_lane_letters, info->start_lane_groups,
+                               Tovin_StartLaneGroups(info));
     } else if (info->position_based && info->start_bins && info->start_range_kept) {
         // The same additions in the same order, from the bins.
         const uint16_t* bins = info->start_bins;

@@ -671,15 +671,15 @@ struct SStartEntry {
     // The start lambda's bins of an info of bins_rows rows, or none.
     std::vector<uint16_t> start_bins;
     int32_t              bins_rows = 0;
-    // The bins' cells in bin order, or none.
-    std::vector<uint8_t> start_bin_letters;
-    std::vector<int32_t> start_bin_ends;
+    // The bins' cells in groups of lanes, or none.
+    std::vector<uint8_t> start_lane_letters;
+    std::vector<int32_t> start_lane_groups;
 
     size_t Bytes() const
     {
         return sizeof(SStartEntry) + before.matrix_name.size()
-               + start_bins.size() * sizeof(uint16_t) + start_bin_letters.size()
-               + start_bin_ends.size() * sizeof(int32_t)
+               + start_bins.size() * sizeof(uint16_t) + start_lane_letters.size()
+               + start_lane_groups.size() * sizeof(int32_t)
                + start_matrix.size() * sizeof(int32_t)
                + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
     }
@@ -867,9 +867,9 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     info->start_range_kept = 1;
     info->start_bins =
         !e.start_bins.empty() && e.bins_rows == info->rows ? e.start_bins.data() : nullptr;
-    const bool ordered = info->start_bins && !e.start_bin_letters.empty();
-    info->start_bin_letters = ordered ? e.start_bin_letters.data() : nullptr;
-    info->start_bin_ends = ordered ? e.start_bin_ends.data() : nullptr;
+    const bool lanes = info->start_bins && !e.start_lane_groups.empty();
+    info->start_lane_letters = lanes ? e.start_lane_letters.data() : nullptr;
+    info->start_lane_groups = lanes ? e.start_lane_groups.data() : nullptr;
     return true;
 }
 
@@ -939,8 +939,8 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
     info->matrix_name = nullptr;
     info->deferred_rows = nullptr;
     info->start_bins = nullptr;
-    info->start_bin_letters = nullptr;
-    info->start_bin_ends = nullptr;
+    info->start_lane_letters = nullptr;
+    info->start_lane_groups = nullptr;
     info->rows = rows;
     info->ungapped_lambda = 0.0;
     info->start_low = info->start_high = 0;
@@ -1032,14 +1032,15 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     }
     try {
         if (!e->start_bins.empty()) {
-            e->start_bin_letters.resize(e->start_bins.size());
-            e->start_bin_ends.resize(size_t(info->start_high - info->start_low) + 2);
-            Tovin_MakeStartBinOrder(info, e->start_bins.data(), e->start_bin_letters.data(),
-                                    e->start_bin_ends.data());
+            std::vector<uint8_t> letters(e->start_bins.size());
+            std::vector<int32_t> ends(size_t(info->start_high - info->start_low) + 2);
+            Tovin_MakeStartBinOrder(info, e->start_bins.data(), letters.data(), ends.data());
+            Tovin_MakeStartBinLanes(info, letters.data(), ends.data(), &e->start_lane_letters,
+                                    &e->start_lane_groups);
         }
     } catch (const std::bad_alloc&) {
-        e->start_bin_letters.clear();  // the bins serve
-        e->start_bin_ends.clear();
+        e->start_lane_letters.clear();  // the bins serve
+        e->start_lane_groups.clear();
     }
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);

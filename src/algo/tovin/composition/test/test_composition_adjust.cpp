@@ -565,10 +565,11 @@ double KeepDistribution(double* probs, int lo, int hi, double)
 }
 
 // The start lambda reads the same distribution, bit for bit, from the bins
-// and from the bins' cells in bin order as from the matrix, scores below the
-// kept range (the missing score) included, over a wide range (a cell or two
-// a bin) and a narrow one (many a bin, whose order tells in the sums); a
-// range too wide for the bins makes none.
+// and from the bins' lanes (by vector steps and by scalar ones) as from the
+// matrix, scores below the kept range (the missing score) included, over a
+// wide range (a cell or two a bin, most groups padded) and a narrow one
+// (many a bin, whose order tells in the sums); a range too wide for the
+// bins makes none.
 TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
 {
     const int rows = 50;
@@ -587,6 +588,9 @@ TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
         std::vector<uint8_t> letters(rows * 20);
         std::vector<int32_t> ends(info->start_high - info->start_low + 2);
         Tovin_MakeStartBinOrder(info, bins.data(), letters.data(), ends.data());
+        std::vector<uint8_t> lane_letters;
+        std::vector<int32_t> groups;
+        Tovin_MakeStartBinLanes(info, letters.data(), ends.data(), &lane_letters, &groups);
         std::vector<double> subject(28, 0.0);
         for (int k = 0; k < 20; ++k)
             subject[kCodes20[k]] = (2 * k + 1) / 400.0;
@@ -595,11 +599,11 @@ TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
                                           KeepDistribution, 0.3),
                   0);
         const std::vector<double> plain = g_distribution;
-        for (const bool ordered : {false, true}) {
-            SCOPED_TRACE(ordered);
+        for (const bool in_lanes : {false, true}) {
+            SCOPED_TRACE(in_lanes);
             info->start_bins = bins.data();
-            info->start_bin_letters = ordered ? letters.data() : nullptr;
-            info->start_bin_ends = ordered ? ends.data() : nullptr;
+            info->start_lane_letters = in_lanes ? lane_letters.data() : nullptr;
+            info->start_lane_groups = in_lanes ? groups.data() : nullptr;
             ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(),
                                               KeepDistribution, 0.3),
                       0);
@@ -607,9 +611,20 @@ TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
             for (size_t v = 0; v < plain.size(); ++v)
                 ASSERT_EQ(std::memcmp(&g_distribution[v], &plain[v], sizeof(double)), 0) << v;
         }
+        // The lanes' letters are the residues' places in code order.
+        std::vector<int> codes(kCodes20, kCodes20 + 20);
+        std::sort(codes.begin(), codes.end());
+        double share[21] = {};
+        for (int k = 0; k < 20; ++k)
+            share[k] = subject[codes[k]] / rows;
+        std::vector<double> scalar(plain.size() + 1, -1.0);
+        Tovin_SumStartBinLanes(scalar.data(), share, lane_letters.data(), groups.data(),
+                               Tovin_StartLaneGroups(info), true);
+        for (size_t v = 0; v < plain.size(); ++v)
+            ASSERT_EQ(std::memcmp(&scalar[v], &plain[v], sizeof(double)), 0) << v;
         info->start_bins = nullptr;
-        info->start_bin_letters = nullptr;
-        info->start_bin_ends = nullptr;
+        info->start_lane_letters = nullptr;
+        info->start_lane_groups = nullptr;
         info->start_matrix[0][1] = info->start_low + 70000;
         Tovin_MatrixInfoKeepScoreRange(info);
         EXPECT_FALSE(Tovin_MakeStartBins(info, bins.data()));
