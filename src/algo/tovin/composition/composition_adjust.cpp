@@ -437,7 +437,27 @@ __attribute__((target("avx2"))) static void s_SumStartBinLanesAvx2(double* probs
     for (int g = 0; g < n_groups; ++g, groups += kTovinStartLanes + 1) {
         const int32_t steps = groups[kTovinStartLanes];
         __m256d sum = _mm256_setzero_pd();
-        for (int32_t t = 0; t < steps; ++t, letters += kTovinStartLanes) {
+        int32_t t = 0;
+        // Four steps from one load.
+        for (; t + 4 <= steps; t += 4, letters += 4 * kTovinStartLanes) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters));
+            sum = _mm256_add_pd(sum, _mm256_mask_i32gather_pd(zero, share,
+                                                              _mm_cvtepu8_epi32(sixteen), all,
+                                                              sizeof(double)));
+            sum = _mm256_add_pd(
+                sum, _mm256_mask_i32gather_pd(zero, share,
+                                              _mm_cvtepu8_epi32(_mm_srli_si128(sixteen, 4)), all,
+                                              sizeof(double)));
+            sum = _mm256_add_pd(
+                sum, _mm256_mask_i32gather_pd(zero, share,
+                                              _mm_cvtepu8_epi32(_mm_srli_si128(sixteen, 8)), all,
+                                              sizeof(double)));
+            sum = _mm256_add_pd(
+                sum, _mm256_mask_i32gather_pd(zero, share,
+                                              _mm_cvtepu8_epi32(_mm_srli_si128(sixteen, 12)),
+                                              all, sizeof(double)));
+        }
+        for (; t < steps; ++t, letters += kTovinStartLanes) {
             int32_t four;
             memcpy(&four, letters, sizeof four);
             const __m128i at = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
