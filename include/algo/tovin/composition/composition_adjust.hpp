@@ -17,7 +17,8 @@ enum {
     kTovinCompoTrueAlphsize = 20,
     kTovinCompoScoreMin = -32768,
     kTovinCompoStopCode = 25,
-    kTovinCompoXCode = 21
+    kTovinCompoXCode = 21,
+    kTovinCompoOCode = 26
 };
 
 /// Composition-based statistics modes.
@@ -48,6 +49,12 @@ struct Tovin_DeferredRows {
     int32_t                 made_end;
     double                  lambda;
     double                  subject_prob[kTovinCompoAlphsize];
+    /// Set by the caller before a rescaling: the subject has neither X nor
+    /// O, so that the rows' cells of those two (the row's expected score)
+    /// may be left unmade.
+    bool                    expected_unread;
+    /// Whether the rows made so far were made so.
+    bool                    expected_left;
 };
 
 /// Rows of `deferred` made to include `row` (rows outside the matrix are

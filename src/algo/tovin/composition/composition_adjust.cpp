@@ -629,6 +629,8 @@ static inline void s_FinishProfileRow(double* row, const double* subject_prob)
 // step of one where the rest's double truncates to it (the rest lies
 // within (-1, 1)).  A cell that leaves the ints, or is no number, makes the
 // conversion's marker; the whole row is then rounded by the scalar steps.
+// With kExpected false the cells of X and O are left as no score needs them.
+template <bool kExpected = true>
 __attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
     int32_t* out, const double* logs, const double* ratios, const int32_t* start_row,
     const double* subject_prob, double lambda)
@@ -644,16 +646,19 @@ __attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
     for (int j = 0; j < 7; ++j) {
         const __m256d none = _mm256_cmp_pd(_mm256_loadu_pd(ratios + 4 * j), zero, _CMP_EQ_OQ);
         q[j] = _mm256_blendv_pd(_mm256_div_pd(_mm256_loadu_pd(logs + 4 * j), by), missing, none);
-        _mm256_storeu_pd(products + 4 * j,
-                         _mm256_mul_pd(q[j], _mm256_loadu_pd(subject_prob + 4 * j)));
+        if (kExpected)
+            _mm256_storeu_pd(products + 4 * j,
+                             _mm256_mul_pd(q[j], _mm256_loadu_pd(subject_prob + 4 * j)));
     }
-    double sum = 0.0;
+    if (kExpected) {
+        double sum = 0.0;
 #pragma GCC unroll 20
-    for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
-        sum += products[kTrueCodes[k]];
-    const __m256d x = _mm256_set1_pd(sum < -1.0 ? sum : -1.0);
-    q[5] = _mm256_blend_pd(q[5], x, 0x2);  // X
-    q[6] = _mm256_blend_pd(q[6], x, 0x4);  // O
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+            sum += products[kTrueCodes[k]];
+        const __m256d x = _mm256_set1_pd(sum < -1.0 ? sum : -1.0);
+        q[5] = _mm256_blend_pd(q[5], x, 0x2);  // X
+        q[6] = _mm256_blend_pd(q[6], x, 0x4);  // O
+    }
     q[6] = _mm256_blend_pd(q[6], _mm256_permute4x64_pd(q[0], 0xff), 0x1);  // U as C
     const __m128i marker = _mm_set1_epi32(INT32_MIN);
     __m128i odd = _mm_setzero_si128();
@@ -704,6 +709,7 @@ void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred)
 {
     deferred->made_begin = INT32_MIN;
     deferred->made_end = INT32_MAX;
+    deferred->expected_left = false;
 }
 
 static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_t to)
@@ -711,10 +717,12 @@ static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_
     const Tovin_MatrixInfo* info = d->info;
 #ifdef TOVIN_COMPO_AVX2
     if (s_CompoHasAvx2()) {
+        // The scalar rows below always hold X and O: more than is asked.
+        const auto row = d->expected_left ? s_ScaledProfileRowAvx2<false>
+                                          : s_ScaledProfileRowAvx2<true>;
         for (int32_t i = from; i < to; ++i)
-            s_ScaledProfileRowAvx2(d->matrix[i], info->start_log_ratios[i],
-                                   info->start_freq_ratios[i], info->start_matrix[i],
-                                   d->subject_prob, d->lambda);
+            row(d->matrix[i], info->start_log_ratios[i], info->start_freq_ratios[i],
+                info->start_matrix[i], d->subject_prob, d->lambda);
         return;
     }
 #endif
@@ -774,7 +782,14 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
 
     double ratio = lambda / info->ungapped_lambda;
     if (std::isnan(ratio)) {
-        // The matrix stays as it is, and so must the statistics.
+        // The matrix stays as it is, and so must the statistics; rows made
+        // without the X and O this subject reads are made again with them.
+        Tovin_DeferredRows* d = info->deferred_rows;
+        if (d && d->expected_left && !d->expected_unread) {
+            d->expected_left = false;
+            if (d->made_begin < d->made_end)
+                s_MakeDeferredRows(d, d->made_begin, d->made_end);
+        }
         *lambda_ratio_out = 1.0;
         return 0;
     }
@@ -794,6 +809,7 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
         d->rows = rows;
         d->made_begin = d->made_end = 0;
         d->lambda = corrected;
+        d->expected_left = d->expected_unread;
         memcpy(d->subject_prob, subject_prob, sizeof d->subject_prob);
         return 0;
     }

@@ -724,6 +724,36 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
     EXPECT_EQ(deferred.made_end, rows);
     EXPECT_TRUE(same_rows(0, rows));
 
+    // For a subject without X or O the rows are the same in every other
+    // cell; a rescaling that keeps the matrix for a subject with them makes
+    // the rows made so far whole, and those made after.
+    g_lambda_answer = 0.6 * kLambda;
+    info->deferred_rows = nullptr;
+    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    info->deferred_rows = &deferred;
+    deferred.expected_unread = true;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    Tovin_DeferredRowsMake(&deferred, 20);
+    for (int i = deferred.made_begin; i < deferred.made_end; ++i) {
+        for (int b = 0; b < 28; ++b) {
+            if (b == 21 || b == 26)
+                continue;
+            ASSERT_EQ(lazy[i][b], eager[i][b]) << i << " " << b;
+        }
+    }
+    g_lambda_answer = NAN;
+    deferred.expected_unread = false;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    EXPECT_TRUE(same_rows(deferred.made_begin, deferred.made_end));
+    Tovin_DeferredRowsMakeAll(&deferred);
+    EXPECT_TRUE(same_rows(0, rows));
+
     Qmv_Int4MatrixFree(&eager);
     Qmv_Int4MatrixFree(&lazy);
     Tovin_MatrixInfoFree(&info);
