@@ -686,6 +686,19 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
     EXPECT_EQ(lazy[30][1], kPoison);
     EXPECT_EQ(deferred.made_begin, deferred.made_end);
 
+    // The matrix rescaled at once and the rows left to be made, at `lambda`.
+    auto rescale_both = [&](double lambda) {
+        g_lambda_answer = lambda;
+        info->deferred_rows = nullptr;
+        ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr,
+                                              subject.data(), FixedLambda, 0),
+                  0);
+        info->deferred_rows = &deferred;
+        ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                              FixedLambda, 0),
+                  0);
+    };
+
     Tovin_DeferredRowsMake(&deferred, 30);
     EXPECT_LE(deferred.made_begin, 30);
     EXPECT_GT(deferred.made_end, 30);
@@ -702,15 +715,7 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
     EXPECT_TRUE(same_rows(0, rows));
 
     // A new rescaling starts again; all its rows on demand.
-    g_lambda_answer = 0.5 * kLambda;
-    info->deferred_rows = nullptr;
-    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
-    info->deferred_rows = &deferred;
-    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
+    rescale_both(0.5 * kLambda);
     Tovin_DeferredRowsMake(&deferred, 10);
     Tovin_DeferredRowsMakeAll(&deferred);
     EXPECT_TRUE(same_rows(0, rows));
@@ -727,16 +732,8 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
     // For a subject without X or O the rows are the same in every other
     // cell; a rescaling that keeps the matrix for a subject with them makes
     // the rows made so far whole, and those made after.
-    g_lambda_answer = 0.6 * kLambda;
-    info->deferred_rows = nullptr;
-    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
-    info->deferred_rows = &deferred;
     deferred.expected_unread = true;
-    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
+    rescale_both(0.6 * kLambda);
     Tovin_DeferredRowsMake(&deferred, 20);
     for (int i = deferred.made_begin; i < deferred.made_end; ++i) {
         for (int b = 0; b < 28; ++b) {
