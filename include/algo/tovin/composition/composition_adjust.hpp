@@ -127,29 +127,21 @@ void Tovin_MatrixInfoKeepScoreRange(Tovin_MatrixInfo* matrix_info);
 /// rows * kTovinCompoTrueAlphsize.  False when the range is too wide.
 bool Tovin_MakeStartBins(const Tovin_MatrixInfo* matrix_info, uint16_t* bins);
 
-/// The cells of `bins` (Tovin_MakeStartBins's) gathered bin by bin, each
-/// bin's in the order of the cells: `letters` (rows *
-/// kTovinCompoTrueAlphsize) holds each cell's residue as its place among the
-/// standard ones, and `ends` (start_high - start_low + 2) where each bin's
-/// run of them ends.
-void Tovin_MakeStartBinOrder(const Tovin_MatrixInfo* matrix_info, const uint16_t* bins,
-                             uint8_t* letters, int32_t* ends);
-
 /// Bins summed side by side by the start lambda.
 enum { kTovinStartLanes = 4 };
 
-/// The bins of the kept range (those below it are never read) from
-/// Tovin_MakeStartBinOrder's `letters` and `ends`, in groups of
-/// kTovinStartLanes whose sums the start lambda makes side by side, the
-/// longest bins first so that a group's are much alike: `groups` holds for
-/// each of Tovin_StartLaneGroups's groups its bins (one past the range
-/// where it has none) and its length, the longest of its bins'; `lane_letters`
-/// each group's letters interleaved, the t-th of its j-th bin at
-/// kTovinStartLanes * t + j, a shorter bin's run padded with
-/// kTovinCompoTrueAlphsize.  Throws std::bad_alloc.
-void Tovin_MakeStartBinLanes(const Tovin_MatrixInfo* matrix_info, const uint8_t* letters,
-                             const int32_t* ends, std::vector<uint8_t>* lane_letters,
-                             std::vector<int32_t>* groups);
+/// The cells of `bins` (Tovin_MakeStartBins's) of the kept range (those
+/// below it are never read) in groups of kTovinStartLanes bins, whose sums
+/// the start lambda makes side by side, the longest bins first so that a
+/// group's are much alike: `groups` holds for each of Tovin_StartLaneGroups's
+/// groups its bins (one past the range where it has none) and its length,
+/// the longest of its bins'; `lane_letters` each group's cells interleaved,
+/// the t-th of its j-th bin (in the order of the cells, each as its
+/// residue's place among the standard ones) at kTovinStartLanes * t + j, a
+/// shorter bin's run padded with kTovinCompoTrueAlphsize.  Throws
+/// std::bad_alloc.
+void Tovin_MakeStartBinLanes(const Tovin_MatrixInfo* matrix_info, const uint16_t* bins,
+                             std::vector<uint8_t>* lane_letters, std::vector<int32_t>* groups);
 /// The number of groups of Tovin_MakeStartBinLanes, kTovinStartLanes + 1
 /// ints each.
 int Tovin_StartLaneGroups(const Tovin_MatrixInfo* matrix_info);

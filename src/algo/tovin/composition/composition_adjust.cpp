@@ -362,65 +362,57 @@ bool Tovin_MakeStartBins(const Tovin_MatrixInfo* info, uint16_t* bins)
     return true;
 }
 
-void Tovin_MakeStartBinOrder(const Tovin_MatrixInfo* info, const uint16_t* bins,
-                             uint8_t* letters, int32_t* ends)
-{
-    const int n_bins = info->start_high - info->start_low + 2;
-    const size_t cells = size_t(info->rows) * kTovinCompoTrueAlphsize;
-    std::fill(ends, ends + n_bins, 0);
-    for (size_t c = 0; c < cells; ++c)
-        ++ends[bins[c]];
-    int32_t at = 0;
-    for (int b = 0; b < n_bins; ++b) {
-        const int32_t n = ends[b];
-        ends[b] = at;  // the run's start, moved on to its end below
-        at += n;
-    }
-    for (size_t c = 0; c < cells; c += kTovinCompoTrueAlphsize)
-        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
-            letters[ends[bins[c + k]]++] = static_cast<uint8_t>(k);
-}
-
 int Tovin_StartLaneGroups(const Tovin_MatrixInfo* info)
 {
     return (info->start_high - info->start_low + kTovinStartLanes) / kTovinStartLanes;
 }
 
-void Tovin_MakeStartBinLanes(const Tovin_MatrixInfo* info, const uint8_t* letters,
-                             const int32_t* ends, std::vector<uint8_t>* lane_letters,
-                             std::vector<int32_t>* groups)
+void Tovin_MakeStartBinLanes(const Tovin_MatrixInfo* info, const uint16_t* bins,
+                             std::vector<uint8_t>* lane_letters, std::vector<int32_t>* groups)
 {
     const int32_t n_bins = info->start_high - info->start_low + 1;
+    const size_t cells = size_t(info->rows) * kTovinCompoTrueAlphsize;
+    // Bin n_bins holds the scores below the range.
+    std::vector<int32_t> length(size_t(n_bins) + 1, 0);
+    for (size_t c = 0; c < cells; ++c)
+        ++length[bins[c]];
+    const int32_t longest = *std::max_element(length.begin(), length.begin() + n_bins);
+    // Longest first, ties in bin order: counted out by length.
+    std::vector<int32_t> from(size_t(longest) + 2, 0);
+    for (int32_t b = 0; b < n_bins; ++b)
+        ++from[longest - length[b] + 1];
+    for (int32_t l = 1; l <= longest + 1; ++l)
+        from[l] += from[l - 1];
     std::vector<int32_t> order(n_bins);
     for (int32_t b = 0; b < n_bins; ++b)
-        order[b] = b;
-    auto length = [ends](int32_t b) { return ends[b] - (b ? ends[b - 1] : 0); };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t a, int32_t b) { return length(a) > length(b); });
+        order[from[longest - length[b]]++] = b;
+
     const int n_groups = Tovin_StartLaneGroups(info);
     groups->assign(size_t(n_groups) * (kTovinStartLanes + 1), 0);
-    size_t cells = 0;
+    // Each bin's next place among the letters, kTovinStartLanes apart.
+    std::vector<size_t> at(size_t(n_bins) + 1, 0);
+    size_t placed = 0;
     for (int g = 0; g < n_groups; ++g) {
         int32_t* group = groups->data() + size_t(g) * (kTovinStartLanes + 1);
         for (int j = 0; j < kTovinStartLanes; ++j) {
-            const int32_t at = g * kTovinStartLanes + j;
-            group[j] = at < n_bins ? order[at] : n_bins;
+            const int32_t k = g * kTovinStartLanes + j;
+            group[j] = k < n_bins ? order[k] : n_bins;
+            at[group[j]] = placed + j;
         }
-        // Sorted: the group's first bin is its longest.
-        group[kTovinStartLanes] = length(group[0]);
-        cells += size_t(group[kTovinStartLanes]) * kTovinStartLanes;
+        // The group's first bin is its longest.
+        group[kTovinStartLanes] = length[group[0]];
+        placed += size_t(group[kTovinStartLanes]) * kTovinStartLanes;
     }
-    lane_letters->assign(cells, static_cast<uint8_t>(kTovinCompoTrueAlphsize));
+    lane_letters->assign(placed, static_cast<uint8_t>(kTovinCompoTrueAlphsize));
     uint8_t* out = lane_letters->data();
-    for (int g = 0; g < n_groups; ++g) {
-        const int32_t* group = groups->data() + size_t(g) * (kTovinStartLanes + 1);
-        for (int j = 0; j < kTovinStartLanes && group[j] < n_bins; ++j) {
-            const int32_t b = group[j];
-            for (int32_t c = b ? ends[b - 1] : 0, t = 0; c < ends[b]; ++c, ++t)
-                out[size_t(t) * kTovinStartLanes + j] = letters[c];
+    for (size_t c = 0; c < cells; c += kTovinCompoTrueAlphsize)
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k) {
+            const uint16_t b = bins[c + k];
+            if (b < n_bins) {
+                out[at[b]] = static_cast<uint8_t>(k);
+                at[b] += kTovinStartLanes;
+            }
         }
-        out += size_t(group[kTovinStartLanes]) * kTovinStartLanes;
-    }
 }
 
 #ifdef TOVIN_COMPO_AVX2

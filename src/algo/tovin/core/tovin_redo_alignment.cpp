@@ -129,9 +129,14 @@ struct SPssmCopy {
     {
         const size_t n = size_t(rows > 0 ? rows : 0);
         try {
-            score_rows.resize(n ? n : 1);
-            scores.resize(n * kTovinCompoAlphsize);
-            ratio_rows.resize(n ? n : 1);
+            // Only grown: every pair writes its first n rows, and a longer
+            // profile after a shorter one would clear the rest first.
+            if (score_rows.size() < std::max<size_t>(n, 1))
+                score_rows.resize(std::max<size_t>(n, 1));
+            if (scores.size() < n * kTovinCompoAlphsize)
+                scores.resize(n * kTovinCompoAlphsize);
+            if (ratio_rows.size() < std::max<size_t>(n, 1))
+                ratio_rows.resize(std::max<size_t>(n, 1));
             ratios.assign(kTovinCompoAlphsize, 0.0);
             background.assign(n ? n : 1, 0.0);
         } catch (const std::bad_alloc&) {
@@ -1031,13 +1036,9 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
         e->start_bins.clear();  // the slower histogram serves
     }
     try {
-        if (!e->start_bins.empty()) {
-            std::vector<uint8_t> letters(e->start_bins.size());
-            std::vector<int32_t> ends(size_t(info->start_high - info->start_low) + 2);
-            Tovin_MakeStartBinOrder(info, e->start_bins.data(), letters.data(), ends.data());
-            Tovin_MakeStartBinLanes(info, letters.data(), ends.data(), &e->start_lane_letters,
+        if (!e->start_bins.empty())
+            Tovin_MakeStartBinLanes(info, e->start_bins.data(), &e->start_lane_letters,
                                     &e->start_lane_groups);
-        }
     } catch (const std::bad_alloc&) {
         e->start_lane_letters.clear();  // the bins serve
         e->start_lane_groups.clear();

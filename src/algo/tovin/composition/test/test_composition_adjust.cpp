@@ -585,12 +585,9 @@ TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
         Tovin_MatrixInfoKeepScoreRange(info);
         std::vector<uint16_t> bins(rows * 20);
         ASSERT_TRUE(Tovin_MakeStartBins(info, bins.data()));
-        std::vector<uint8_t> letters(rows * 20);
-        std::vector<int32_t> ends(info->start_high - info->start_low + 2);
-        Tovin_MakeStartBinOrder(info, bins.data(), letters.data(), ends.data());
         std::vector<uint8_t> lane_letters;
         std::vector<int32_t> groups;
-        Tovin_MakeStartBinLanes(info, letters.data(), ends.data(), &lane_letters, &groups);
+        Tovin_MakeStartBinLanes(info, bins.data(), &lane_letters, &groups);
         std::vector<double> subject(28, 0.0);
         for (int k = 0; k < 20; ++k)
             subject[kCodes20[k]] = (2 * k + 1) / 400.0;
