@@ -676,15 +676,32 @@ struct SStartEntry {
     // The start lambda's bins of an info of bins_rows rows, or none.
     std::vector<uint16_t> start_bins;
     int32_t              bins_rows = 0;
-    // The bins' cells in groups of lanes, or none.
-    std::vector<uint8_t> start_lane_letters;
-    std::vector<int32_t> start_lane_groups;
+    // The bins' cells in groups of lanes, made once the entry is found
+    // again (a profile met once would not read them), or none.
+    mutable std::once_flag        lanes_once;
+    mutable std::vector<uint8_t> start_lane_letters;
+    mutable std::vector<int32_t> start_lane_groups;
+
+    /// The lanes of `info`, which holds the entry's range and rows.
+    void MakeLanes(const Tovin_MatrixInfo* info) const
+    {
+        std::call_once(lanes_once, [&] {
+            try {
+                Tovin_MakeStartBinLanes(info, start_bins.data(), &start_lane_letters,
+                                        &start_lane_groups);
+            } catch (const std::bad_alloc&) {
+                start_lane_letters.clear();  // the bins serve
+                start_lane_groups.clear();
+            }
+        });
+    }
 
     size_t Bytes() const
     {
+        // The lanes as about the size of the bins' cells, made or not: the
+        // store's count stays what it was when the entry came in.
         return sizeof(SStartEntry) + before.matrix_name.size()
-               + start_bins.size() * sizeof(uint16_t) + start_lane_letters.size()
-               + start_lane_groups.size() * sizeof(int32_t)
+               + start_bins.size() * (sizeof(uint16_t) + 1)
                + start_matrix.size() * sizeof(int32_t)
                + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
     }
@@ -872,6 +889,8 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     info->start_range_kept = 1;
     info->start_bins =
         !e.start_bins.empty() && e.bins_rows == info->rows ? e.start_bins.data() : nullptr;
+    if (info->start_bins)
+        e.MakeLanes(info);
     const bool lanes = info->start_bins && !e.start_lane_groups.empty();
     info->start_lane_letters = lanes ? e.start_lane_letters.data() : nullptr;
     info->start_lane_groups = lanes ? e.start_lane_groups.data() : nullptr;
@@ -1034,14 +1053,6 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
             e->start_bins.clear();
     } catch (const std::bad_alloc&) {
         e->start_bins.clear();  // the slower histogram serves
-    }
-    try {
-        if (!e->start_bins.empty())
-            Tovin_MakeStartBinLanes(info, e->start_bins.data(), &e->start_lane_letters,
-                                    &e->start_lane_groups);
-    } catch (const std::bad_alloc&) {
-        e->start_lane_letters.clear();  // the bins serve
-        e->start_lane_groups.clear();
     }
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
