@@ -8,6 +8,7 @@
 /// Scores are indexed by the engine's 28-letter protein code.
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -16,7 +17,8 @@ enum {
     kTovinCompoTrueAlphsize = 20,
     kTovinCompoScoreMin = -32768,
     kTovinCompoStopCode = 25,
-    kTovinCompoXCode = 21
+    kTovinCompoXCode = 21,
+    kTovinCompoOCode = 26
 };
 
 /// Composition-based statistics modes.
@@ -47,6 +49,12 @@ struct Tovin_DeferredRows {
     int32_t                 made_end;
     double                  lambda;
     double                  subject_prob[kTovinCompoAlphsize];
+    /// Set by the caller before a rescaling: the subject has neither X nor
+    /// O, so that the rows' cells of those two (the row's expected score)
+    /// may be left unmade.
+    bool                    expected_unread;
+    /// Whether the rows made so far were made so.
+    bool                    expected_left;
 };
 
 /// Rows of `deferred` made to include `row` (rows outside the matrix are
@@ -82,11 +90,11 @@ struct Tovin_MatrixInfo {
     /// position-based start_matrix, which the start lambda then reads
     /// instead; valid while start_matrix and its kept range are unchanged.
     const uint16_t* start_bins;
-    /// Null, or what Tovin_MakeStartBinOrder made of start_bins, which the
-    /// start lambda then reads instead: each bin's sum is then made in a
-    /// register, the same additions in the same order.
-    const uint8_t* start_bin_letters;
-    const int32_t* start_bin_ends;
+    /// Null, or what Tovin_MakeStartBinLanes made of start_bins, which the
+    /// start lambda then reads instead: a group of bins' sums made side by
+    /// side, each the same additions in the same order.
+    const uint8_t* start_lane_letters;
+    const int32_t* start_lane_groups;
 };
 
 /// The caller's lambda of a score distribution; probs[0] is the probability
@@ -119,13 +127,24 @@ void Tovin_MatrixInfoKeepScoreRange(Tovin_MatrixInfo* matrix_info);
 /// rows * kTovinCompoTrueAlphsize.  False when the range is too wide.
 bool Tovin_MakeStartBins(const Tovin_MatrixInfo* matrix_info, uint16_t* bins);
 
-/// The cells of `bins` (Tovin_MakeStartBins's) gathered bin by bin, each
-/// bin's in the order of the cells: `letters` (rows *
-/// kTovinCompoTrueAlphsize) holds each cell's residue as its place among the
-/// standard ones, and `ends` (start_high - start_low + 2) where each bin's
-/// run of them ends.
-void Tovin_MakeStartBinOrder(const Tovin_MatrixInfo* matrix_info, const uint16_t* bins,
-                             uint8_t* letters, int32_t* ends);
+/// Bins summed side by side by the start lambda.
+enum { kTovinStartLanes = 4 };
+
+/// The cells of `bins` (Tovin_MakeStartBins's) of the kept range (those
+/// below it are never read) in groups of kTovinStartLanes bins, whose sums
+/// the start lambda makes side by side, the longest bins first so that a
+/// group's are much alike: `groups` holds for each of Tovin_StartLaneGroups's
+/// groups its bins (one past the range where it has none) and its length,
+/// the longest of its bins'; `lane_letters` each group's cells interleaved,
+/// the t-th of its j-th bin (in the order of the cells, each as its
+/// residue's place among the standard ones) at kTovinStartLanes * t + j, a
+/// shorter bin's run padded with kTovinCompoTrueAlphsize.  Throws
+/// std::bad_alloc.
+void Tovin_MakeStartBinLanes(const Tovin_MatrixInfo* matrix_info, const uint16_t* bins,
+                             std::vector<uint8_t>* lane_letters, std::vector<int32_t>* groups);
+/// The number of groups of Tovin_MakeStartBinLanes, kTovinStartLanes + 1
+/// ints each.
+int Tovin_StartLaneGroups(const Tovin_MatrixInfo* matrix_info);
 
 /// The ungapped lambda of the start matrix's scores, with the query's
 /// letters drawn by `query_prob` (or, position-based, every row alike) and

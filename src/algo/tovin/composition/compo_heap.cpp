@@ -71,8 +71,9 @@ int TovinCompo_HeapInitialize(TovinCompo_Heap* heap, int hit_limit, double evalu
     heap->worst_evalue = 0.0;
     heap->heap = nullptr;
     heap->capacity = std::max(0, std::min(hit_limit, kInitialCapacity));
+    // Only the records inserted are read: nothing to clear.
     heap->unsorted = static_cast<TovinCompo_HeapRecord*>(
-        calloc(static_cast<size_t>(heap->capacity) + 1, sizeof(TovinCompo_HeapRecord)));
+        malloc((static_cast<size_t>(heap->capacity) + 1) * sizeof(TovinCompo_HeapRecord)));
     if (!heap->unsorted) {
         heap->capacity = 0;
         return -1;

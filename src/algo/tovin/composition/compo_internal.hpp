@@ -31,6 +31,13 @@ void Tovin_ScaledProfileRow(int32_t* out, const double* logs, const double* rati
                             const int32_t* start_row, const double* subject_prob, double lambda,
                             bool scalar_only = false);
 
+/// The sums of Tovin_MakeStartBinLanes's groups of bins over `share`
+/// (kTovinCompoTrueAlphsize + 1 of them, the last zero for the padding),
+/// each bin's in probs at its place; by vector steps unless `scalar_only`,
+/// which gives the same doubles.
+void Tovin_SumStartBinLanes(double* probs, const double* share, const uint8_t* letters,
+                            const int32_t* groups, int n_groups, bool scalar_only = false);
+
 }  // namespace vorn
 
 #endif

@@ -362,23 +362,126 @@ bool Tovin_MakeStartBins(const Tovin_MatrixInfo* info, uint16_t* bins)
     return true;
 }
 
-void Tovin_MakeStartBinOrder(const Tovin_MatrixInfo* info, const uint16_t* bins,
-                             uint8_t* letters, int32_t* ends)
+int Tovin_StartLaneGroups(const Tovin_MatrixInfo* info)
 {
-    const int n_bins = info->start_high - info->start_low + 2;
+    return (info->start_high - info->start_low + kTovinStartLanes) / kTovinStartLanes;
+}
+
+void Tovin_MakeStartBinLanes(const Tovin_MatrixInfo* info, const uint16_t* bins,
+                             std::vector<uint8_t>* lane_letters, std::vector<int32_t>* groups)
+{
+    const int32_t n_bins = info->start_high - info->start_low + 1;
     const size_t cells = size_t(info->rows) * kTovinCompoTrueAlphsize;
-    std::fill(ends, ends + n_bins, 0);
+    // Bin n_bins holds the scores below the range.
+    std::vector<int32_t> length(size_t(n_bins) + 1, 0);
     for (size_t c = 0; c < cells; ++c)
-        ++ends[bins[c]];
-    int32_t at = 0;
-    for (int b = 0; b < n_bins; ++b) {
-        const int32_t n = ends[b];
-        ends[b] = at;  // the run's start, moved on to its end below
-        at += n;
+        ++length[bins[c]];
+    const int32_t longest = *std::max_element(length.begin(), length.begin() + n_bins);
+    // Longest first, ties in bin order: counted out by length.
+    std::vector<int32_t> from(size_t(longest) + 2, 0);
+    for (int32_t b = 0; b < n_bins; ++b)
+        ++from[longest - length[b] + 1];
+    for (int32_t l = 1; l <= longest + 1; ++l)
+        from[l] += from[l - 1];
+    std::vector<int32_t> order(n_bins);
+    for (int32_t b = 0; b < n_bins; ++b)
+        order[from[longest - length[b]]++] = b;
+
+    const int n_groups = Tovin_StartLaneGroups(info);
+    groups->assign(size_t(n_groups) * (kTovinStartLanes + 1), 0);
+    // Each bin's next place among the letters, kTovinStartLanes apart.
+    std::vector<size_t> at(size_t(n_bins) + 1, 0);
+    size_t placed = 0;
+    for (int g = 0; g < n_groups; ++g) {
+        int32_t* group = groups->data() + size_t(g) * (kTovinStartLanes + 1);
+        for (int j = 0; j < kTovinStartLanes; ++j) {
+            const int32_t k = g * kTovinStartLanes + j;
+            group[j] = k < n_bins ? order[k] : n_bins;
+            at[group[j]] = placed + j;
+        }
+        // The group's first bin is its longest.
+        group[kTovinStartLanes] = length[group[0]];
+        placed += size_t(group[kTovinStartLanes]) * kTovinStartLanes;
     }
+    lane_letters->assign(placed, static_cast<uint8_t>(kTovinCompoTrueAlphsize));
+    uint8_t* out = lane_letters->data();
     for (size_t c = 0; c < cells; c += kTovinCompoTrueAlphsize)
-        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
-            letters[ends[bins[c + k]]++] = static_cast<uint8_t>(k);
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k) {
+            const uint16_t b = bins[c + k];
+            if (b < n_bins) {
+                out[at[b]] = static_cast<uint8_t>(k);
+                at[b] += kTovinStartLanes;
+            }
+        }
+}
+
+#ifdef TOVIN_COMPO_AVX2
+__attribute__((target("avx2"))) static void s_SumStartBinLanesAvx2(double* probs,
+                                                                   const double* share,
+                                                                   const uint8_t* letters,
+                                                                   const int32_t* groups,
+                                                                   int n_groups)
+{
+    static_assert(kTovinStartLanes == 4, "a group in a register");
+    // The masked form: the plain one starts from an undefined register.
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    for (int g = 0; g < n_groups; ++g, groups += kTovinStartLanes + 1) {
+        const int32_t steps = groups[kTovinStartLanes];
+        __m256d sum = _mm256_setzero_pd();
+        int32_t t = 0;
+        // Four steps from one load.
+        for (; t + 4 <= steps; t += 4, letters += 4 * kTovinStartLanes) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters));
+            sum = _mm256_add_pd(sum, _mm256_mask_i32gather_pd(zero, share,
+                                                              _mm_cvtepu8_epi32(sixteen), all,
+                                                              sizeof(double)));
+            sum = _mm256_add_pd(
+                sum, _mm256_mask_i32gather_pd(zero, share,
+                                              _mm_cvtepu8_epi32(_mm_srli_si128(sixteen, 4)), all,
+                                              sizeof(double)));
+            sum = _mm256_add_pd(
+                sum, _mm256_mask_i32gather_pd(zero, share,
+                                              _mm_cvtepu8_epi32(_mm_srli_si128(sixteen, 8)), all,
+                                              sizeof(double)));
+            sum = _mm256_add_pd(
+                sum, _mm256_mask_i32gather_pd(zero, share,
+                                              _mm_cvtepu8_epi32(_mm_srli_si128(sixteen, 12)),
+                                              all, sizeof(double)));
+        }
+        for (; t < steps; ++t, letters += kTovinStartLanes) {
+            int32_t four;
+            memcpy(&four, letters, sizeof four);
+            const __m128i at = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+            sum = _mm256_add_pd(sum,
+                                _mm256_mask_i32gather_pd(zero, share, at, all, sizeof(double)));
+        }
+        double lanes[kTovinStartLanes];
+        _mm256_storeu_pd(lanes, sum);
+        for (int j = 0; j < kTovinStartLanes; ++j)
+            probs[groups[j]] = lanes[j];
+    }
+}
+#endif
+
+void Tovin_SumStartBinLanes(double* probs, const double* share, const uint8_t* letters,
+                            const int32_t* groups, int n_groups, bool scalar_only)
+{
+#ifdef TOVIN_COMPO_AVX2
+    if (!scalar_only && s_CompoHasAvx2()) {
+        s_SumStartBinLanesAvx2(probs, share, letters, groups, n_groups);
+        return;
+    }
+#endif
+    for (int g = 0; g < n_groups; ++g, groups += kTovinStartLanes + 1) {
+        const int32_t steps = groups[kTovinStartLanes];
+        double sum[kTovinStartLanes] = {};
+        for (int32_t t = 0; t < steps; ++t, letters += kTovinStartLanes)
+            for (int j = 0; j < kTovinStartLanes; ++j)
+                sum[j] += share[letters[j]];
+        for (int j = 0; j < kTovinStartLanes; ++j)
+            probs[groups[j]] = sum[j];
+    }
 }
 
 int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
@@ -393,41 +496,32 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
 
     // Kept by the thread from one subject to the next; one more for the
     // scores below the range, which the bins count apart.
+    const bool lanes = info->position_based && info->start_bins && info->start_lane_letters
+                       && info->start_lane_groups && info->start_range_kept;
     thread_local std::vector<double> storage;
     try {
-        storage.assign(static_cast<size_t>(hi - lo) + 2, 0.0);
+        // The lanes write every bin: no zeros first.
+        if (lanes)
+            storage.resize(static_cast<size_t>(hi - lo) + 2);
+        else
+            storage.assign(static_cast<size_t>(hi - lo) + 2, 0.0);
     } catch (const std::bad_alloc&) {
         return -1;
     }
     double* probs = storage.data();
     // Position-based, every row alike: each residue's share, divided once
-    // rather than for every row (the same doubles, added in the same order).
-    double share[kTovinCompoTrueAlphsize] = {};
+    // rather than for every row (the same doubles, added in the same order);
+    // the lanes' padding adds the zero past them.
+    double share[kTovinCompoTrueAlphsize + 1] = {};
     if (info->position_based)
         for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
             share[k] = subject_prob[kTrueCodes[k]] / rows;
-    if (info->position_based && info->start_bins && info->start_bin_letters
-        && info->start_bin_ends && info->start_range_kept) {
-        // Each bin's shares in the order of the cells, as below, summed in a
-        // register rather than through memory.
-        const uint8_t* letters = info->start_bin_letters;
-        const int32_t* ends = info->start_bin_ends;
-        int32_t from = 0;
-        for (int b = 0; b < hi - lo + 2; ++b) {
-            const int32_t to = ends[b];
-            double sum = probs[b];
-            int32_t c = from;
-            for (; c + 4 <= to; c += 4) {
-                sum += share[letters[c]];
-                sum += share[letters[c + 1]];
-                sum += share[letters[c + 2]];
-                sum += share[letters[c + 3]];
-            }
-            for (; c < to; ++c)
-                sum += share[letters[c]];
-            probs[b] = sum;
-            from = to;
-        }
+    if (lanes) {
+        // Each bin's shares in the order of the cells, as below, four bins
+        // side by side; the scores below the range are not read.
+        probs[hi - lo + 1] = 0.0;
+        Tovin_SumStartBinLanes(probs, share, info->start_lane_letters, info->start_lane_groups,
+                               Tovin_StartLaneGroups(info));
     } else if (info->position_based && info->start_bins && info->start_range_kept) {
         // The same additions in the same order, from the bins.
         const uint16_t* bins = info->start_bins;
@@ -527,6 +621,8 @@ static inline void s_FinishProfileRow(double* row, const double* subject_prob)
 // step of one where the rest's double truncates to it (the rest lies
 // within (-1, 1)).  A cell that leaves the ints, or is no number, makes the
 // conversion's marker; the whole row is then rounded by the scalar steps.
+// With kExpected false the cells of X and O are left as no score needs them.
+template <bool kExpected = true>
 __attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
     int32_t* out, const double* logs, const double* ratios, const int32_t* start_row,
     const double* subject_prob, double lambda)
@@ -542,16 +638,19 @@ __attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
     for (int j = 0; j < 7; ++j) {
         const __m256d none = _mm256_cmp_pd(_mm256_loadu_pd(ratios + 4 * j), zero, _CMP_EQ_OQ);
         q[j] = _mm256_blendv_pd(_mm256_div_pd(_mm256_loadu_pd(logs + 4 * j), by), missing, none);
-        _mm256_storeu_pd(products + 4 * j,
-                         _mm256_mul_pd(q[j], _mm256_loadu_pd(subject_prob + 4 * j)));
+        if (kExpected)
+            _mm256_storeu_pd(products + 4 * j,
+                             _mm256_mul_pd(q[j], _mm256_loadu_pd(subject_prob + 4 * j)));
     }
-    double sum = 0.0;
+    if (kExpected) {
+        double sum = 0.0;
 #pragma GCC unroll 20
-    for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
-        sum += products[kTrueCodes[k]];
-    const __m256d x = _mm256_set1_pd(sum < -1.0 ? sum : -1.0);
-    q[5] = _mm256_blend_pd(q[5], x, 0x2);  // X
-    q[6] = _mm256_blend_pd(q[6], x, 0x4);  // O
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+            sum += products[kTrueCodes[k]];
+        const __m256d x = _mm256_set1_pd(sum < -1.0 ? sum : -1.0);
+        q[5] = _mm256_blend_pd(q[5], x, 0x2);  // X
+        q[6] = _mm256_blend_pd(q[6], x, 0x4);  // O
+    }
     q[6] = _mm256_blend_pd(q[6], _mm256_permute4x64_pd(q[0], 0xff), 0x1);  // U as C
     const __m128i marker = _mm_set1_epi32(INT32_MIN);
     __m128i odd = _mm_setzero_si128();
@@ -602,6 +701,7 @@ void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred)
 {
     deferred->made_begin = INT32_MIN;
     deferred->made_end = INT32_MAX;
+    deferred->expected_left = false;
 }
 
 static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_t to)
@@ -609,10 +709,12 @@ static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_
     const Tovin_MatrixInfo* info = d->info;
 #ifdef TOVIN_COMPO_AVX2
     if (s_CompoHasAvx2()) {
+        // The scalar rows below always hold X and O: more than is asked.
+        const auto row = d->expected_left ? s_ScaledProfileRowAvx2<false>
+                                          : s_ScaledProfileRowAvx2<true>;
         for (int32_t i = from; i < to; ++i)
-            s_ScaledProfileRowAvx2(d->matrix[i], info->start_log_ratios[i],
-                                   info->start_freq_ratios[i], info->start_matrix[i],
-                                   d->subject_prob, d->lambda);
+            row(d->matrix[i], info->start_log_ratios[i], info->start_freq_ratios[i],
+                info->start_matrix[i], d->subject_prob, d->lambda);
         return;
     }
 #endif
@@ -672,7 +774,14 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
 
     double ratio = lambda / info->ungapped_lambda;
     if (std::isnan(ratio)) {
-        // The matrix stays as it is, and so must the statistics.
+        // The matrix stays as it is, and so must the statistics; rows made
+        // without the X and O this subject reads are made again with them.
+        Tovin_DeferredRows* d = info->deferred_rows;
+        if (d && d->expected_left && !d->expected_unread) {
+            d->expected_left = false;
+            if (d->made_begin < d->made_end)
+                s_MakeDeferredRows(d, d->made_begin, d->made_end);
+        }
         *lambda_ratio_out = 1.0;
         return 0;
     }
@@ -692,6 +801,7 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
         d->rows = rows;
         d->made_begin = d->made_end = 0;
         d->lambda = corrected;
+        d->expected_left = d->expected_unread;
         memcpy(d->subject_prob, subject_prob, sizeof d->subject_prob);
         return 0;
     }

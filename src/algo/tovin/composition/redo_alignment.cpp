@@ -487,6 +487,14 @@ static int s_AdjustWindow(int32_t** matrix, int* rule, const Tovin_RedoAlignPara
     Tovin_AaComposition subject_comp;
     s_WindowComposition(&subject_comp, alphsize, subject_data, &win->subject_range, a, false,
                         params->subject_is_translated != 0);
+    if (Tovin_DeferredRows* d = params->matrix_info->deferred_rows) {
+        // Rows read only at the subject's letters: X and O may go unmade.
+        const uint8_t* const begin = subject_data->data;
+        const uint8_t* const end = begin + std::max(0, subject_data->length);
+        d->expected_unread = std::none_of(begin, end, [](uint8_t c) {
+            return c == kTovinCompoXCode || c == kTovinCompoOCode;
+        });
+    }
     return Tovin_AdjustScores(matrix, &qr->composition, query_data->length, &subject_comp,
                               subject_data->length, params->matrix_info,
                               params->compo_adjust_mode, params->re_pseudocounts, workspace,

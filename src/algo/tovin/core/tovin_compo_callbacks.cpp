@@ -182,23 +182,37 @@ bool s_IsNearIdentical(const TovinCompo_SeqData* subject_data, int subject_offse
 
 namespace {
 
+/// The subject filter's options of the last program, parsed once a thread
+/// rather than for every subject.
+struct SSegOptions {
+    STovinFilterOptions* options = nullptr;
+    ETovinProgramType    program = eProgUndefined;
+    ~SSegOptions() { STovinFilterOptionsFree(options); }
+};
+
 int16_t s_SegFilterSubjectOnce(TovinCompo_SeqData* subject_data, ETovinProgramType program,
                                bool* is_biased)
 {
-    STovinFilterOptions* options = nullptr;
+    thread_local SSegOptions parsed;
     Tovin_Message* messages = nullptr;
     TovinSeqLoc* locations = nullptr;
-    int16_t status = TovinFilteringOptionsFromString(program, kSubjectSegFilter, &options,
-                                                     &messages);
+    int16_t status = 0;
+    if (!parsed.options || parsed.program != program) {
+        parsed.options = STovinFilterOptionsFree(parsed.options);
+        status = TovinFilteringOptionsFromString(program, kSubjectSegFilter, &parsed.options,
+                                                 &messages);
+        parsed.program = program;
+        if (status)
+            parsed.options = STovinFilterOptionsFree(parsed.options);
+    }
     if (!status)
         status = TovinSetUp_Filter(program, subject_data->data, subject_data->length, 0,
-                                   options, &locations, &messages);
+                                   parsed.options, &locations, &messages);
     *is_biased = locations != nullptr;
     if (!status)
         Tovin_MaskTheResidues(subject_data->data, subject_data->length, false, locations, false,
                               0);
     TovinSeqLocFree(locations);
-    STovinFilterOptionsFree(options);
     Tovin_MessageFree(messages);
     return status;
 }

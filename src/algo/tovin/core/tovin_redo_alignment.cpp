@@ -129,9 +129,14 @@ struct SPssmCopy {
     {
         const size_t n = size_t(rows > 0 ? rows : 0);
         try {
-            score_rows.resize(n ? n : 1);
-            scores.resize(n * kTovinCompoAlphsize);
-            ratio_rows.resize(n ? n : 1);
+            // Only grown: every pair writes its first n rows, and a longer
+            // profile after a shorter one would clear the rest first.
+            if (score_rows.size() < std::max<size_t>(n, 1))
+                score_rows.resize(std::max<size_t>(n, 1));
+            if (scores.size() < n * kTovinCompoAlphsize)
+                scores.resize(n * kTovinCompoAlphsize);
+            if (ratio_rows.size() < std::max<size_t>(n, 1))
+                ratio_rows.resize(std::max<size_t>(n, 1));
             ratios.assign(kTovinCompoAlphsize, 0.0);
             background.assign(n ? n : 1, 0.0);
         } catch (const std::bad_alloc&) {
@@ -671,15 +676,32 @@ struct SStartEntry {
     // The start lambda's bins of an info of bins_rows rows, or none.
     std::vector<uint16_t> start_bins;
     int32_t              bins_rows = 0;
-    // The bins' cells in bin order, or none.
-    std::vector<uint8_t> start_bin_letters;
-    std::vector<int32_t> start_bin_ends;
+    // The bins' cells in groups of lanes, made once the entry is found
+    // again (a profile met once would not read them), or none.
+    mutable std::once_flag        lanes_once;
+    mutable std::vector<uint8_t> start_lane_letters;
+    mutable std::vector<int32_t> start_lane_groups;
+
+    /// The lanes of `info`, which holds the entry's range and rows.
+    void MakeLanes(const Tovin_MatrixInfo* info) const
+    {
+        std::call_once(lanes_once, [&] {
+            try {
+                Tovin_MakeStartBinLanes(info, start_bins.data(), &start_lane_letters,
+                                        &start_lane_groups);
+            } catch (const std::bad_alloc&) {
+                start_lane_letters.clear();  // the bins serve
+                start_lane_groups.clear();
+            }
+        });
+    }
 
     size_t Bytes() const
     {
+        // The lanes as about the size of the bins' cells, made or not: the
+        // store's count stays what it was when the entry came in.
         return sizeof(SStartEntry) + before.matrix_name.size()
-               + start_bins.size() * sizeof(uint16_t) + start_bin_letters.size()
-               + start_bin_ends.size() * sizeof(int32_t)
+               + start_bins.size() * (sizeof(uint16_t) + 1)
                + start_matrix.size() * sizeof(int32_t)
                + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
     }
@@ -867,9 +889,11 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     info->start_range_kept = 1;
     info->start_bins =
         !e.start_bins.empty() && e.bins_rows == info->rows ? e.start_bins.data() : nullptr;
-    const bool ordered = info->start_bins && !e.start_bin_letters.empty();
-    info->start_bin_letters = ordered ? e.start_bin_letters.data() : nullptr;
-    info->start_bin_ends = ordered ? e.start_bin_ends.data() : nullptr;
+    if (info->start_bins)
+        e.MakeLanes(info);
+    const bool lanes = info->start_bins && !e.start_lane_groups.empty();
+    info->start_lane_letters = lanes ? e.start_lane_letters.data() : nullptr;
+    info->start_lane_groups = lanes ? e.start_lane_groups.data() : nullptr;
     return true;
 }
 
@@ -939,8 +963,8 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
     info->matrix_name = nullptr;
     info->deferred_rows = nullptr;
     info->start_bins = nullptr;
-    info->start_bin_letters = nullptr;
-    info->start_bin_ends = nullptr;
+    info->start_lane_letters = nullptr;
+    info->start_lane_groups = nullptr;
     info->rows = rows;
     info->ungapped_lambda = 0.0;
     info->start_low = info->start_high = 0;
@@ -1029,17 +1053,6 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
             e->start_bins.clear();
     } catch (const std::bad_alloc&) {
         e->start_bins.clear();  // the slower histogram serves
-    }
-    try {
-        if (!e->start_bins.empty()) {
-            e->start_bin_letters.resize(e->start_bins.size());
-            e->start_bin_ends.resize(size_t(info->start_high - info->start_low) + 2);
-            Tovin_MakeStartBinOrder(info, e->start_bins.data(), e->start_bin_letters.data(),
-                                    e->start_bin_ends.data());
-        }
-    } catch (const std::bad_alloc&) {
-        e->start_bin_letters.clear();  // the bins serve
-        e->start_bin_ends.clear();
     }
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);

@@ -565,10 +565,11 @@ double KeepDistribution(double* probs, int lo, int hi, double)
 }
 
 // The start lambda reads the same distribution, bit for bit, from the bins
-// and from the bins' cells in bin order as from the matrix, scores below the
-// kept range (the missing score) included, over a wide range (a cell or two
-// a bin) and a narrow one (many a bin, whose order tells in the sums); a
-// range too wide for the bins makes none.
+// and from the bins' lanes (by vector steps and by scalar ones) as from the
+// matrix, scores below the kept range (the missing score) included, over a
+// wide range (a cell or two a bin, most groups padded) and a narrow one
+// (many a bin, whose order tells in the sums); a range too wide for the
+// bins makes none.
 TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
 {
     const int rows = 50;
@@ -584,9 +585,9 @@ TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
         Tovin_MatrixInfoKeepScoreRange(info);
         std::vector<uint16_t> bins(rows * 20);
         ASSERT_TRUE(Tovin_MakeStartBins(info, bins.data()));
-        std::vector<uint8_t> letters(rows * 20);
-        std::vector<int32_t> ends(info->start_high - info->start_low + 2);
-        Tovin_MakeStartBinOrder(info, bins.data(), letters.data(), ends.data());
+        std::vector<uint8_t> lane_letters;
+        std::vector<int32_t> groups;
+        Tovin_MakeStartBinLanes(info, bins.data(), &lane_letters, &groups);
         std::vector<double> subject(28, 0.0);
         for (int k = 0; k < 20; ++k)
             subject[kCodes20[k]] = (2 * k + 1) / 400.0;
@@ -595,11 +596,11 @@ TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
                                           KeepDistribution, 0.3),
                   0);
         const std::vector<double> plain = g_distribution;
-        for (const bool ordered : {false, true}) {
-            SCOPED_TRACE(ordered);
+        for (const bool in_lanes : {false, true}) {
+            SCOPED_TRACE(in_lanes);
             info->start_bins = bins.data();
-            info->start_bin_letters = ordered ? letters.data() : nullptr;
-            info->start_bin_ends = ordered ? ends.data() : nullptr;
+            info->start_lane_letters = in_lanes ? lane_letters.data() : nullptr;
+            info->start_lane_groups = in_lanes ? groups.data() : nullptr;
             ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(),
                                               KeepDistribution, 0.3),
                       0);
@@ -607,9 +608,20 @@ TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
             for (size_t v = 0; v < plain.size(); ++v)
                 ASSERT_EQ(std::memcmp(&g_distribution[v], &plain[v], sizeof(double)), 0) << v;
         }
+        // The lanes' letters are the residues' places in code order.
+        std::vector<int> codes(kCodes20, kCodes20 + 20);
+        std::sort(codes.begin(), codes.end());
+        double share[21] = {};
+        for (int k = 0; k < 20; ++k)
+            share[k] = subject[codes[k]] / rows;
+        std::vector<double> scalar(plain.size() + 1, -1.0);
+        Tovin_SumStartBinLanes(scalar.data(), share, lane_letters.data(), groups.data(),
+                               Tovin_StartLaneGroups(info), true);
+        for (size_t v = 0; v < plain.size(); ++v)
+            ASSERT_EQ(std::memcmp(&scalar[v], &plain[v], sizeof(double)), 0) << v;
         info->start_bins = nullptr;
-        info->start_bin_letters = nullptr;
-        info->start_bin_ends = nullptr;
+        info->start_lane_letters = nullptr;
+        info->start_lane_groups = nullptr;
         info->start_matrix[0][1] = info->start_low + 70000;
         Tovin_MatrixInfoKeepScoreRange(info);
         EXPECT_FALSE(Tovin_MakeStartBins(info, bins.data()));
@@ -671,6 +683,19 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
     EXPECT_EQ(lazy[30][1], kPoison);
     EXPECT_EQ(deferred.made_begin, deferred.made_end);
 
+    // The matrix rescaled at once and the rows left to be made, at `lambda`.
+    auto rescale_both = [&](double lambda) {
+        g_lambda_answer = lambda;
+        info->deferred_rows = nullptr;
+        ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr,
+                                              subject.data(), FixedLambda, 0),
+                  0);
+        info->deferred_rows = &deferred;
+        ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                              FixedLambda, 0),
+                  0);
+    };
+
     Tovin_DeferredRowsMake(&deferred, 30);
     EXPECT_LE(deferred.made_begin, 30);
     EXPECT_GT(deferred.made_end, 30);
@@ -687,15 +712,7 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
     EXPECT_TRUE(same_rows(0, rows));
 
     // A new rescaling starts again; all its rows on demand.
-    g_lambda_answer = 0.5 * kLambda;
-    info->deferred_rows = nullptr;
-    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
-    info->deferred_rows = &deferred;
-    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
+    rescale_both(0.5 * kLambda);
     Tovin_DeferredRowsMake(&deferred, 10);
     Tovin_DeferredRowsMakeAll(&deferred);
     EXPECT_TRUE(same_rows(0, rows));
@@ -707,6 +724,28 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
               0);
     EXPECT_EQ(deferred.made_begin, 0);
     EXPECT_EQ(deferred.made_end, rows);
+    EXPECT_TRUE(same_rows(0, rows));
+
+    // For a subject without X or O the rows are the same in every other
+    // cell; a rescaling that keeps the matrix for a subject with them makes
+    // the rows made so far whole, and those made after.
+    deferred.expected_unread = true;
+    rescale_both(0.6 * kLambda);
+    Tovin_DeferredRowsMake(&deferred, 20);
+    for (int i = deferred.made_begin; i < deferred.made_end; ++i) {
+        for (int b = 0; b < 28; ++b) {
+            if (b == 21 || b == 26)
+                continue;
+            ASSERT_EQ(lazy[i][b], eager[i][b]) << i << " " << b;
+        }
+    }
+    g_lambda_answer = NAN;
+    deferred.expected_unread = false;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    EXPECT_TRUE(same_rows(deferred.made_begin, deferred.made_end));
+    Tovin_DeferredRowsMakeAll(&deferred);
     EXPECT_TRUE(same_rows(0, rows));
 
     Qmv_Int4MatrixFree(&eager);
