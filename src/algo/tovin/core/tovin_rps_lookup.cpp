@@ -252,6 +252,48 @@ bool TovinRPSAscending(const int32_t* words, int64_t count, bool scalar_only)
     return up;
 }
 
+static inline uint64_t s_PackCounts(const int32_t* sizes, int32_t* long_runs, bool scalar_only)
+{
+#if defined(__SSE2__)
+    if (!scalar_only) {
+        // Counts to 16 bits with saturation, which keeps 15 and above
+        // there; each pair of bytes then folds into one byte's nibbles.
+        const auto load = [&](int k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + 4 * k));
+        };
+        const __m128i a = _mm_packs_epi32(load(0), load(1));
+        const __m128i b = _mm_packs_epi32(load(2), load(3));
+        const __m128i fourteen = _mm_set1_epi16(14), fifteen = _mm_set1_epi16(15);
+        // A byte of one for each count from 15, summed in two halves.
+        const __m128i longs = _mm_sad_epu8(
+            _mm_and_si128(_mm_packs_epi16(_mm_cmpgt_epi16(a, fourteen), _mm_cmpgt_epi16(b, fourteen)),
+                          _mm_set1_epi8(1)),
+            _mm_setzero_si128());
+        *long_runs = _mm_cvtsi128_si32(longs) + _mm_extract_epi16(longs, 4);
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_min_epi16(a, fifteen), _mm_min_epi16(b, fifteen));
+        const __m128i nibbles = _mm_and_si128(_mm_or_si128(bytes, _mm_srli_epi16(bytes, 4)),
+                                              _mm_set1_epi16(0xFF));
+        return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(nibbles, nibbles)));
+    }
+#else
+    (void)scalar_only;
+#endif
+    uint64_t counts = 0;
+    int32_t longs = 0;
+    for (int b = 0; b < 16; ++b) {
+        counts |= uint64_t(std::min(sizes[b], 15)) << 4 * b;
+        longs += sizes[b] >= 15;
+    }
+    *long_runs = longs;
+    return counts;
+}
+
+uint64_t TovinRPSPackCounts(const int32_t* sizes, int32_t* long_runs, bool scalar_only)
+{
+    return s_PackCounts(sizes, long_runs, scalar_only);
+}
+
 // Every hit names the last row of a word inside the profiles, and every
 // overflow run lies inside the overflow area.
 static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
@@ -370,6 +412,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
 {
     enum { kBuckets = 1 << (kRPSRangeBits - kRPSBucketBits), kCountWords = 4 };
     static_assert(kBuckets * 4 == 16 * kCountWords, "a range's counts fill its count words");
+    static_assert(kBuckets == 16, "a range's counts pack as TovinRPSPackCounts packs them");
     if (!inside && !s_HitsInsideProfiles(lut, length))
         return;
     const int32_t cells = lut->cell_count;
@@ -465,14 +508,9 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                 give_up();
                 return;
             }
-            SRangeCut cut{r, end, 0, false};
             int32_t long_runs = 0;
-#pragma GCC unroll 16
-            for (int32_t b = 0; b < kBuckets; ++b) {
-                cut.counts |= uint64_t(std::min(sizes[b], 15)) << 4 * b;
-                long_runs += sizes[b] >= 15;
-            }
-            cut.long_run = long_runs > 0;
+            const uint64_t counts = s_PackCounts(sizes, &long_runs, false);
+            const SRangeCut cut{r, end, counts, long_runs > 0};
             cuts[cut_count++] = cut;
             const int32_t words = end - i + kCountWords + long_runs;
             starts[r * per_range + c + 1] += words;
@@ -527,26 +565,37 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                 for (int32_t l = 0; l < kCountWords; ++l)
                     to[l] = static_cast<uint16_t>(cut->counts >> 16 * l);
                 to += kCountWords;
-                const auto offset = [&](int32_t k) {
-                    return (k == 0 ? cell.entries[0] : more[k - 1]) - w1;
+                // Hits k .. k + count - 1 of the stretch, which lie in the
+                // range: each offset fits 16 bits.
+                const auto put = [&](int32_t k, int32_t count) {
+                    if (k == 0 && count > 0) {
+                        *to++ = static_cast<uint16_t>(cell.entries[0] - w1 - shift);
+                        ++k;
+                        --count;
+                    }
+                    s_NarrowWords(more + k - 1, count, w1 + shift, reinterpret_cast<int16_t*>(to),
+                                  false);
+                    to += count;
                 };
                 if (!cut->long_run) {
-                    int32_t k = i;
-                    if (k == 0)
-                        *to++ = static_cast<uint16_t>(cell.entries[k++] - w1 - shift);
-                    // The stretch's hits lie in the range: each fits 16 bits.
-                    s_NarrowWords(more + k - 1, end - k, w1 + shift,
-                                  reinterpret_cast<int16_t*>(to), false);
-                    to += end - k;
+                    put(i, end - i);
                 } else {
-                    int32_t own[kBuckets] = {};
-                    for (int32_t k = i; k < end; ++k)
-                        ++own[(offset(k) >> kRPSBucketBits) & (kBuckets - 1)];
+                    // Each bucket is one stretch of the ascending hits: a
+                    // count held to 15 is exact, and a long bucket ends
+                    // before the first hit of the buckets after it.
                     for (int32_t b = 0, k = i; b < kBuckets; ++b) {
-                        if (own[b] >= 15)
-                            *to++ = static_cast<uint16_t>(own[b]);
-                        for (const int32_t last = k + own[b]; k < last; ++k)
-                            *to++ = static_cast<uint16_t>(offset(k) - shift);
+                        int32_t size = static_cast<int32_t>(cut->counts >> 4 * b & 15);
+                        if (size == 15) {
+                            const int32_t bound = w1 + shift + ((b + 1) << kRPSBucketBits);
+                            const int32_t from = k == 0 ? 1 : k;
+                            size = static_cast<int32_t>(
+                                       std::lower_bound(more + from - 1, more + end - 1, bound)
+                                       - more)
+                                   + 1 - k;
+                            *to++ = static_cast<uint16_t>(size);
+                        }
+                        put(k, size);
+                        k += size;
                     }
                 }
                 cursor[r * per_range + c] = static_cast<int32_t>(to - hits);
