@@ -237,13 +237,39 @@ static inline int64_t s_AscendSse2(const int32_t* words, int64_t count, bool* up
 }
 #endif
 
+#ifdef TOVIN_BOUNDS_AVX2
+// Sixteen words a step, as s_AscendSse2: the start reads every hit of the
+// database so.
+__attribute__((target("avx2"))) static int64_t s_AscendAvx2(const int32_t* words,
+                                                            int64_t count, bool* up)
+{
+    __m256i above0 = _mm256_setzero_si256(), above1 = above0;
+    int64_t i = 0;
+    for (; i + 17 <= count; i += 16) {
+        const __m256i_u* here = reinterpret_cast<const __m256i_u*>(words + i);
+        const __m256i_u* next = reinterpret_cast<const __m256i_u*>(words + i + 1);
+        above0 = _mm256_or_si256(
+            above0, _mm256_cmpgt_epi32(_mm256_loadu_si256(here), _mm256_loadu_si256(next)));
+        above1 = _mm256_or_si256(
+            above1, _mm256_cmpgt_epi32(_mm256_loadu_si256(here + 1), _mm256_loadu_si256(next + 1)));
+    }
+    const __m256i above = _mm256_or_si256(above0, above1);
+    *up = _mm256_testz_si256(above, above) != 0;
+    return i;
+}
+#endif
+
 bool TovinRPSAscending(const int32_t* words, int64_t count, bool scalar_only)
 {
     int64_t i = 0;
     bool up = true;
+#ifdef TOVIN_BOUNDS_AVX2
+    if (!scalar_only && s_BoundsHaveAvx2())
+        i = s_AscendAvx2(words, count, &up);
+#endif
 #if defined(__SSE2__)
-    if (!scalar_only)
-        i = s_AscendSse2(words, count, &up);
+    if (!scalar_only && up)
+        i += s_AscendSse2(words + i, count - i, &up);
 #else
     (void)scalar_only;
 #endif
@@ -488,8 +514,29 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             ++sizes[(first - lift) >> kRPSBucketBits];
             const int32_t* at = more + i;
             const int32_t* const stop = more + (count - 1);
+#if defined(__SSE2__)
+            // Eight a step while the eighth lies in the range, and so the
+            // seven before it, as the hits ascend: their buckets, below
+            // 16, in one vector of 16-bit lanes, each taken out to count.
+            const __m128i lifted = _mm_set1_epi32(static_cast<int32_t>(lift));
+            for (; stop - at >= 8 && static_cast<uint32_t>(at[7]) < limit; at += 8) {
+                const auto bucket = [&](int k) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+                    return _mm_srli_epi32(_mm_sub_epi32(v, lifted), kRPSBucketBits);
+                };
+                const __m128i b = _mm_packs_epi32(bucket(0), bucket(4));
+                ++sizes[_mm_extract_epi16(b, 0)];
+                ++sizes[_mm_extract_epi16(b, 1)];
+                ++sizes[_mm_extract_epi16(b, 2)];
+                ++sizes[_mm_extract_epi16(b, 3)];
+                ++sizes[_mm_extract_epi16(b, 4)];
+                ++sizes[_mm_extract_epi16(b, 5)];
+                ++sizes[_mm_extract_epi16(b, 6)];
+                ++sizes[_mm_extract_epi16(b, 7)];
+            }
+#endif
             // Four a step while the fourth lies in the range, and so the
-            // three before it, as the hits ascend.
+            // three before it.
             for (; stop - at >= 4 && static_cast<uint32_t>(at[3]) < limit; at += 4) {
                 ++sizes[(static_cast<uint32_t>(at[0]) - lift) >> kRPSBucketBits];
                 ++sizes[(static_cast<uint32_t>(at[1]) - lift) >> kRPSBucketBits];

@@ -277,7 +277,7 @@ TEST(RpsLookup, NarrowWordsStepwiseMatchTheScalarOnes)
 // every length around its step, with a fall at each place, a tie kept.
 TEST(RpsLookup, AscendingStepwiseMatchesTheScalarTest)
 {
-    for (int64_t count : {0, 1, 2, 4, 5, 6, 8, 9, 13, 64}) {
+    for (int64_t count : {0, 1, 2, 4, 5, 6, 8, 9, 13, 16, 17, 18, 21, 33, 64}) {
         std::vector<int32_t> words(count);
         for (int64_t i = 0; i < count; ++i)
             words[i] = static_cast<int32_t>(3 * i - 7);
