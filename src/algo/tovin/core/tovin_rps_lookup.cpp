@@ -589,15 +589,15 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
     std::fill(hits + total, hits + total + kRPSRunPad, uint16_t(0));
     // Each range's cells follow the last cell of the range before.
     int32_t at = 0;
-    for (size_t i = 0; i < ranges * per_range; ++i) {
-        if (i % per_range == 0) {
-            starts[i] = at;
-            continue;
+    for (int32_t r = 0; r < ranges; ++r) {
+        int32_t* const row = starts + r * per_range;
+        int32_t* const row_cursor = cursor + r * per_range;
+        row[0] = row_cursor[0] = at;
+        for (size_t c = 1; c < per_range; ++c) {
+            at += row[c];
+            row[c] = row_cursor[c] = at;
         }
-        at += starts[i];
-        starts[i] = at;
     }
-    std::copy(starts, starts + ranges * per_range, cursor);
     const SRangeCut* cut = cuts;
     for (int32_t c = 0; c < cells; ++c) {
         if (ascending[c]) {
