@@ -104,6 +104,12 @@ void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int
 void TovinRPSNarrowWords(const int32_t* words, int64_t count, int16_t* to, bool scalar_only,
                          int32_t less = 0);
 
+/// The 16 bucket counts of a range of cut hits (each at most 0xFFFF), each
+/// held to 15 in four bits, the first lowest; `*long_runs` is how many
+/// reach 15.  By vector steps unless `scalar_only`, which gives the same
+/// one count at a time.
+uint64_t TovinRPSPackCounts(const int32_t* sizes, int32_t* long_runs, bool scalar_only = false);
+
 /// Whether the `count` words never fall from one to the next, by vector
 /// steps unless `scalar_only`, which gives the same one word at a time.
 bool TovinRPSAscending(const int32_t* words, int64_t count, bool scalar_only = false);

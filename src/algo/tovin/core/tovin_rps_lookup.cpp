@@ -237,19 +237,87 @@ static inline int64_t s_AscendSse2(const int32_t* words, int64_t count, bool* up
 }
 #endif
 
+#ifdef TOVIN_BOUNDS_AVX2
+// Sixteen words a step, as s_AscendSse2: the start reads every hit of the
+// database so.
+__attribute__((target("avx2"))) static int64_t s_AscendAvx2(const int32_t* words,
+                                                            int64_t count, bool* up)
+{
+    __m256i above0 = _mm256_setzero_si256(), above1 = above0;
+    int64_t i = 0;
+    for (; i + 17 <= count; i += 16) {
+        const __m256i_u* here = reinterpret_cast<const __m256i_u*>(words + i);
+        const __m256i_u* next = reinterpret_cast<const __m256i_u*>(words + i + 1);
+        above0 = _mm256_or_si256(
+            above0, _mm256_cmpgt_epi32(_mm256_loadu_si256(here), _mm256_loadu_si256(next)));
+        above1 = _mm256_or_si256(
+            above1, _mm256_cmpgt_epi32(_mm256_loadu_si256(here + 1), _mm256_loadu_si256(next + 1)));
+    }
+    const __m256i above = _mm256_or_si256(above0, above1);
+    *up = _mm256_testz_si256(above, above) != 0;
+    return i;
+}
+#endif
+
 bool TovinRPSAscending(const int32_t* words, int64_t count, bool scalar_only)
 {
     int64_t i = 0;
     bool up = true;
+#ifdef TOVIN_BOUNDS_AVX2
+    if (!scalar_only && s_BoundsHaveAvx2())
+        i = s_AscendAvx2(words, count, &up);
+#endif
 #if defined(__SSE2__)
-    if (!scalar_only)
-        i = s_AscendSse2(words, count, &up);
+    if (!scalar_only && up)
+        i += s_AscendSse2(words + i, count - i, &up);
 #else
     (void)scalar_only;
 #endif
     for (; up && i + 1 < count; ++i)
         up = words[i] <= words[i + 1];
     return up;
+}
+
+static inline uint64_t s_PackCounts(const int32_t* sizes, int32_t* long_runs, bool scalar_only)
+{
+#if defined(__SSE2__)
+    if (!scalar_only) {
+        // Counts to 16 bits with saturation, which keeps 15 and above
+        // there; each pair of bytes then folds into one byte's nibbles.
+        const auto load = [&](int k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + 4 * k));
+        };
+        const __m128i a = _mm_packs_epi32(load(0), load(1));
+        const __m128i b = _mm_packs_epi32(load(2), load(3));
+        const __m128i fourteen = _mm_set1_epi16(14), fifteen = _mm_set1_epi16(15);
+        // A byte of one for each count from 15, summed in two halves.
+        const __m128i longs = _mm_sad_epu8(
+            _mm_and_si128(_mm_packs_epi16(_mm_cmpgt_epi16(a, fourteen), _mm_cmpgt_epi16(b, fourteen)),
+                          _mm_set1_epi8(1)),
+            _mm_setzero_si128());
+        *long_runs = _mm_cvtsi128_si32(longs) + _mm_extract_epi16(longs, 4);
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_min_epi16(a, fifteen), _mm_min_epi16(b, fifteen));
+        const __m128i nibbles = _mm_and_si128(_mm_or_si128(bytes, _mm_srli_epi16(bytes, 4)),
+                                              _mm_set1_epi16(0xFF));
+        return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(nibbles, nibbles)));
+    }
+#else
+    (void)scalar_only;
+#endif
+    uint64_t counts = 0;
+    int32_t longs = 0;
+    for (int b = 0; b < 16; ++b) {
+        counts |= uint64_t(std::min(sizes[b], 15)) << 4 * b;
+        longs += sizes[b] >= 15;
+    }
+    *long_runs = longs;
+    return counts;
+}
+
+uint64_t TovinRPSPackCounts(const int32_t* sizes, int32_t* long_runs, bool scalar_only)
+{
+    return s_PackCounts(sizes, long_runs, scalar_only);
 }
 
 // Every hit names the last row of a word inside the profiles, and every
@@ -370,6 +438,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
 {
     enum { kBuckets = 1 << (kRPSRangeBits - kRPSBucketBits), kCountWords = 4 };
     static_assert(kBuckets * 4 == 16 * kCountWords, "a range's counts fill its count words");
+    static_assert(kBuckets == 16, "a range's counts pack as TovinRPSPackCounts packs them");
     if (!inside && !s_HitsInsideProfiles(lut, length))
         return;
     const int32_t cells = lut->cell_count;
@@ -445,8 +514,29 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             ++sizes[(first - lift) >> kRPSBucketBits];
             const int32_t* at = more + i;
             const int32_t* const stop = more + (count - 1);
+#if defined(__SSE2__)
+            // Eight a step while the eighth lies in the range, and so the
+            // seven before it, as the hits ascend: their buckets, below
+            // 16, in one vector of 16-bit lanes, each taken out to count.
+            const __m128i lifted = _mm_set1_epi32(static_cast<int32_t>(lift));
+            for (; stop - at >= 8 && static_cast<uint32_t>(at[7]) < limit; at += 8) {
+                const auto bucket = [&](int k) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+                    return _mm_srli_epi32(_mm_sub_epi32(v, lifted), kRPSBucketBits);
+                };
+                const __m128i b = _mm_packs_epi32(bucket(0), bucket(4));
+                ++sizes[_mm_extract_epi16(b, 0)];
+                ++sizes[_mm_extract_epi16(b, 1)];
+                ++sizes[_mm_extract_epi16(b, 2)];
+                ++sizes[_mm_extract_epi16(b, 3)];
+                ++sizes[_mm_extract_epi16(b, 4)];
+                ++sizes[_mm_extract_epi16(b, 5)];
+                ++sizes[_mm_extract_epi16(b, 6)];
+                ++sizes[_mm_extract_epi16(b, 7)];
+            }
+#endif
             // Four a step while the fourth lies in the range, and so the
-            // three before it, as the hits ascend.
+            // three before it.
             for (; stop - at >= 4 && static_cast<uint32_t>(at[3]) < limit; at += 4) {
                 ++sizes[(static_cast<uint32_t>(at[0]) - lift) >> kRPSBucketBits];
                 ++sizes[(static_cast<uint32_t>(at[1]) - lift) >> kRPSBucketBits];
@@ -465,14 +555,9 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                 give_up();
                 return;
             }
-            SRangeCut cut{r, end, 0, false};
             int32_t long_runs = 0;
-#pragma GCC unroll 16
-            for (int32_t b = 0; b < kBuckets; ++b) {
-                cut.counts |= uint64_t(std::min(sizes[b], 15)) << 4 * b;
-                long_runs += sizes[b] >= 15;
-            }
-            cut.long_run = long_runs > 0;
+            const uint64_t counts = s_PackCounts(sizes, &long_runs, false);
+            const SRangeCut cut{r, end, counts, long_runs > 0};
             cuts[cut_count++] = cut;
             const int32_t words = end - i + kCountWords + long_runs;
             starts[r * per_range + c + 1] += words;
@@ -504,15 +589,15 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
     std::fill(hits + total, hits + total + kRPSRunPad, uint16_t(0));
     // Each range's cells follow the last cell of the range before.
     int32_t at = 0;
-    for (size_t i = 0; i < ranges * per_range; ++i) {
-        if (i % per_range == 0) {
-            starts[i] = at;
-            continue;
+    for (int32_t r = 0; r < ranges; ++r) {
+        int32_t* const row = starts + r * per_range;
+        int32_t* const row_cursor = cursor + r * per_range;
+        row[0] = row_cursor[0] = at;
+        for (size_t c = 1; c < per_range; ++c) {
+            at += row[c];
+            row[c] = row_cursor[c] = at;
         }
-        at += starts[i];
-        starts[i] = at;
     }
-    std::copy(starts, starts + ranges * per_range, cursor);
     const SRangeCut* cut = cuts;
     for (int32_t c = 0; c < cells; ++c) {
         if (ascending[c]) {
@@ -527,26 +612,37 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                 for (int32_t l = 0; l < kCountWords; ++l)
                     to[l] = static_cast<uint16_t>(cut->counts >> 16 * l);
                 to += kCountWords;
-                const auto offset = [&](int32_t k) {
-                    return (k == 0 ? cell.entries[0] : more[k - 1]) - w1;
+                // Hits k .. k + count - 1 of the stretch, which lie in the
+                // range: each offset fits 16 bits.
+                const auto put = [&](int32_t k, int32_t count) {
+                    if (k == 0 && count > 0) {
+                        *to++ = static_cast<uint16_t>(cell.entries[0] - w1 - shift);
+                        ++k;
+                        --count;
+                    }
+                    s_NarrowWords(more + k - 1, count, w1 + shift, reinterpret_cast<int16_t*>(to),
+                                  false);
+                    to += count;
                 };
                 if (!cut->long_run) {
-                    int32_t k = i;
-                    if (k == 0)
-                        *to++ = static_cast<uint16_t>(cell.entries[k++] - w1 - shift);
-                    // The stretch's hits lie in the range: each fits 16 bits.
-                    s_NarrowWords(more + k - 1, end - k, w1 + shift,
-                                  reinterpret_cast<int16_t*>(to), false);
-                    to += end - k;
+                    put(i, end - i);
                 } else {
-                    int32_t own[kBuckets] = {};
-                    for (int32_t k = i; k < end; ++k)
-                        ++own[(offset(k) >> kRPSBucketBits) & (kBuckets - 1)];
+                    // Each bucket is one stretch of the ascending hits: a
+                    // count held to 15 is exact, and a long bucket ends
+                    // before the first hit of the buckets after it.
                     for (int32_t b = 0, k = i; b < kBuckets; ++b) {
-                        if (own[b] >= 15)
-                            *to++ = static_cast<uint16_t>(own[b]);
-                        for (const int32_t last = k + own[b]; k < last; ++k)
-                            *to++ = static_cast<uint16_t>(offset(k) - shift);
+                        int32_t size = static_cast<int32_t>(cut->counts >> 4 * b & 15);
+                        if (size == 15) {
+                            const int32_t bound = w1 + shift + ((b + 1) << kRPSBucketBits);
+                            const int32_t from = k == 0 ? 1 : k;
+                            size = static_cast<int32_t>(
+                                       std::lower_bound(more + from - 1, more + end - 1, bound)
+                                       - more)
+                                   + 1 - k;
+                            *to++ = static_cast<uint16_t>(size);
+                        }
+                        put(k, size);
+                        k += size;
                     }
                 }
                 cursor[r * per_range + c] = static_cast<int32_t>(to - hits);

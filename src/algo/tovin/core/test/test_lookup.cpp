@@ -277,7 +277,7 @@ TEST(RpsLookup, NarrowWordsStepwiseMatchTheScalarOnes)
 // every length around its step, with a fall at each place, a tie kept.
 TEST(RpsLookup, AscendingStepwiseMatchesTheScalarTest)
 {
-    for (int64_t count : {0, 1, 2, 4, 5, 6, 8, 9, 13, 64}) {
+    for (int64_t count : {0, 1, 2, 4, 5, 6, 8, 9, 13, 16, 17, 18, 21, 33, 64}) {
         std::vector<int32_t> words(count);
         for (int64_t i = 0; i < count; ++i)
             words[i] = static_cast<int32_t>(3 * i - 7);
@@ -291,6 +291,38 @@ TEST(RpsLookup, AscendingStepwiseMatchesTheScalarTest)
             EXPECT_FALSE(TovinRPSAscending(fall.data(), count, false)) << count << " " << at;
             EXPECT_FALSE(TovinRPSAscending(fall.data(), count, true)) << count << " " << at;
         }
+    }
+}
+
+// Packed bucket counts: the vector packing agrees with the count-by-count
+// one, which holds each count to 15 in its nibble, around 15 and up to the
+// largest count the cut allows, at every place.
+TEST(RpsLookup, PackedCountsStepwiseMatchTheScalarOnes)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int32_t> any(0, 0xFFFF), few(0, 20);
+    for (int32_t value : {0, 1, 14, 15, 16, 255, 256, 0x7FFF, 0x8000, 0xFFFF})
+        for (int at = 0; at < 16; ++at) {
+            int32_t sizes[16] = {};
+            for (int32_t& k : sizes)
+                k = at % 2 ? few(rng) : 0;
+            sizes[at] = value;
+            int32_t long_vector = -1, long_scalar = -1;
+            const uint64_t vector = TovinRPSPackCounts(sizes, &long_vector, false);
+            const uint64_t scalar = TovinRPSPackCounts(sizes, &long_scalar, true);
+            ASSERT_EQ(scalar, vector) << value << " " << at;
+            ASSERT_EQ(long_scalar, long_vector) << value << " " << at;
+            EXPECT_EQ(uint64_t(std::min(value, 15)), scalar >> 4 * at & 15) << value << " " << at;
+        }
+    for (int round = 0; round < 200; ++round) {
+        int32_t sizes[16];
+        for (int32_t& k : sizes)
+            k = round % 2 ? any(rng) : few(rng);
+        int32_t long_vector = -1, long_scalar = -1;
+        ASSERT_EQ(TovinRPSPackCounts(sizes, &long_scalar, true),
+                  TovinRPSPackCounts(sizes, &long_vector, false));
+        ASSERT_EQ(std::count_if(sizes, sizes + 16, [](int32_t k) { return k >= 15; }), long_scalar);
+        ASSERT_EQ(long_scalar, long_vector);
     }
 }
 
@@ -859,13 +891,25 @@ TEST(RpsScan, CellsInOrderCountLongBucketsInAWordOfTheirOwn)
         long_runs.push_back(range + 15 * kRPSBucketSize + 2 + i);  // a range's last bucket
     long_runs.push_back(3 * range + 5);
     const std::vector<int32_t> edges{2, 40, 40, range + 1, range + 2, 3 * range + 1};
-    SCellsByHand hand({{word_a, long_runs}, {word_c, edges}}, 3 * range + 100);
+    // The cell's first hit opens a long bucket, ties at the bucket's end,
+    // and the next bucket starts on its first offset.
+    const int32_t word_d = (4 << 10) | (4 << 5) | 4;
+    std::vector<int32_t> first_long;
+    for (int32_t i = 0; i < 17; ++i)
+        first_long.push_back(kRPSBucketSize + 2 + 60 * i);
+    for (int32_t i = 0; i < 3; ++i)
+        first_long.push_back(2 * kRPSBucketSize + 1);
+    first_long.push_back(2 * kRPSBucketSize + 2);
+    for (int32_t i = 0; i < 15; ++i)
+        first_long.push_back(range - 16 + i);
+    SCellsByHand hand({{word_a, long_runs}, {word_c, edges}, {word_d, first_long}},
+                      3 * range + 100);
     RPSLookupTable* lut = nullptr;
     ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
     ASSERT_NE(lut->range_hits, nullptr);
     ASSERT_EQ(lut->range_count, 4);
     ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
-    std::vector<uint8_t> residues{1, 1, 1, 3, 3, 3, 1, 1, 1, 1};
+    std::vector<uint8_t> residues{1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 4, 4, 4, 4};
     TOVIN_SequenceBlk subject = SequenceOver(residues);
     s_ExpectRangesAsWhole(lut, subject);
     RPSLookupTableDestruct(lut);
