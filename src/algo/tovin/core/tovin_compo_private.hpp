@@ -41,6 +41,14 @@ struct TovinCompo_SavedSearch {
 
 extern const TovinCompo_Callbacks kTovinCompoCallbacks;
 
+/// A start matrix row of kTovinCompoAlphsize scores in 16 bits, as the
+/// store of start matrices keeps it; false when a score does not fit (the
+/// row then holds it saturated).  `scalar_only` takes the plain loop.
+bool Tovin_NarrowStartRow(const int32_t* from, int16_t* to, bool scalar_only);
+/// `rows` such rows, consecutive in `from`, widened into `to`'s rows.
+void Tovin_WidenStartRows(const int16_t* from, int32_t* const* to, int32_t rows,
+                          bool scalar_only);
+
 double s_CalcLambda(double* probs, int min_score, int max_score, double lambda0);
 int s_FetchRanges(TovinCompo_Subject* subject, const TovinCompo_Range* subject_range,
                   TovinCompo_SeqData* subject_data, const uint8_t* query_sequence,

@@ -33,6 +33,12 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -668,7 +674,10 @@ SStartState s_StartState(const char* matrix_name, double factor, int32_t rows, b
 struct SStartEntry {
     SStartState          before;
     SKarlinSlot          psi_after, gap_psi_after;
-    std::vector<int32_t> start_matrix;      // rows x kTovinCompoAlphsize
+    // rows x kTovinCompoAlphsize: in 16 bits when every score fits, as
+    // the store holds most of the profiles; else in 32.
+    std::unique_ptr<int16_t[]> start_matrix_narrow;  // not zeroed: written whole
+    std::vector<int32_t> start_matrix;
     std::vector<double>  start_log_ratios;  // the same
     std::vector<double>  start_freq_ratios; // the same, as a later pair's take them
     double               ungapped_lambda = 0.0;
@@ -702,6 +711,8 @@ struct SStartEntry {
         // store's count stays what it was when the entry came in.
         return sizeof(SStartEntry) + before.matrix_name.size()
                + start_bins.size() * (sizeof(uint16_t) + 1)
+               + (start_matrix_narrow ? size_t(before.rows) * kTovinCompoAlphsize : 0)
+                     * sizeof(int16_t)
                + start_matrix.size() * sizeof(int32_t)
                + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
     }
@@ -848,6 +859,71 @@ TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache)
     return nullptr;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+static bool s_HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+__attribute__((target("avx2"))) static void s_WidenStartRowsAvx2(const int16_t* from,
+                                                                 int32_t* const* to, int32_t rows)
+{
+    static_assert(kTovinCompoAlphsize == 28, "three groups of eight and one of four");
+    for (int32_t i = 0; i < rows; ++i, from += kTovinCompoAlphsize) {
+        int32_t* row = to[i];
+        for (int j = 0; j < 24; j += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + j),
+                                _mm256_cvtepi16_epi32(_mm_loadu_si128(
+                                    reinterpret_cast<const __m128i*>(from + j))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 24),
+                         _mm_cvtepi16_epi32(_mm_loadl_epi64(
+                             reinterpret_cast<const __m128i*>(from + 24))));
+    }
+}
+#endif
+
+bool Tovin_NarrowStartRow(const int32_t* from, int16_t* to, bool scalar_only)
+{
+#if defined(__SSE2__)
+    static_assert(kTovinCompoAlphsize % 4 == 0, "whole groups of four");
+    if (!scalar_only) {
+        __m128i differ = _mm_setzero_si128();
+        for (int j = 0; j < kTovinCompoAlphsize; j += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j));
+            const __m128i packed = _mm_packs_epi32(four, four);  // saturates what does not fit
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + j), packed);
+            const __m128i back = _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);
+            differ = _mm_or_si128(differ, _mm_xor_si128(back, four));
+        }
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
+    bool fits = true;
+    for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+        fits &= from[j] >= INT16_MIN && from[j] <= INT16_MAX;
+        to[j] = static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(from[j], INT16_MIN),
+                                                       INT16_MAX));
+    }
+    return fits;
+}
+
+void Tovin_WidenStartRows(const int16_t* from, int32_t* const* to, int32_t rows, bool scalar_only)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!scalar_only && s_HasAvx2()) {
+        s_WidenStartRowsAvx2(from, to, rows);
+        return;
+    }
+#endif
+    for (int32_t i = 0; i < rows; ++i, from += kTovinCompoAlphsize)
+        for (int j = 0; j < kTovinCompoAlphsize; ++j)
+            to[i][j] = from[j];
+}
+
 namespace {
 
 /// The start matrix of `key` and its ratios from the cache or its store,
@@ -875,9 +951,14 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     const bool held = info == cache->taken_info && cache->taken_holds == cache->entry;
     if (info == cache->taken_info)
         cache->taken_holds = cache->entry;
+    const bool narrow = e.start_matrix_narrow != nullptr;
+    if (narrow && !held)
+        Tovin_WidenStartRows(e.start_matrix_narrow.get(), info->start_matrix, before.rows, false);
     for (int32_t i = 0; i < before.rows && !held; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
-        memcpy(info->start_matrix[i], &e.start_matrix[at], kTovinCompoAlphsize * sizeof(int32_t));
+        if (!narrow)
+            memcpy(info->start_matrix[i], &e.start_matrix[at],
+                   kTovinCompoAlphsize * sizeof(int32_t));
         memcpy(info->start_log_ratios[i], &e.start_log_ratios[at],
                kTovinCompoAlphsize * sizeof(double));
         memcpy(info->start_freq_ratios[i], &e.start_freq_ratios[at],
@@ -1026,7 +1107,7 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
         e = std::make_shared<SStartEntry>();
         // Room only: each row is copied in once, not zeroed first.
         const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
-        e->start_matrix.reserve(cells);
+        e->start_matrix_narrow.reset(new int16_t[cells]);
         e->start_log_ratios.reserve(cells);
         e->start_freq_ratios.reserve(cells);
         e->before = before;
@@ -1038,8 +1119,22 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     const auto append = [](auto& to, const auto* row) {
         to.insert(to.end(), row, row + kTovinCompoAlphsize);
     };
+    bool narrow = true;
+    for (int32_t i = 0; i < before.rows; ++i)
+        narrow &= Tovin_NarrowStartRow(info->start_matrix[i],
+                                       &e->start_matrix_narrow[size_t(i) * kTovinCompoAlphsize],
+                                       false);
+    if (!narrow) {
+        e->start_matrix_narrow.reset();
+        try {
+            e->start_matrix.reserve(size_t(before.rows) * kTovinCompoAlphsize);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
     for (int32_t i = 0; i < before.rows; ++i) {
-        append(e->start_matrix, info->start_matrix[i]);
+        if (!narrow)
+            append(e->start_matrix, info->start_matrix[i]);
         append(e->start_log_ratios, info->start_log_ratios[i]);
         append(e->start_freq_ratios, info->start_freq_ratios[i]);
     }

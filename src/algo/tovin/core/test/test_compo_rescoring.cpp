@@ -584,3 +584,40 @@ TEST(CompositionRescoring, ProfileRescoringDropsOffWhereTheTracebackDoes)
         EXPECT_TRUE(left && right);
     }
 }
+
+// The store keeps start matrices in 16 bits where every score fits: the
+// vector and the plain loops agree on what fits, on the narrowed row and on
+// the row widened back, at the edges of the 16-bit range and past them.
+TEST(StartRowsInSixteenBits, VectorAndPlainLoopsAgree)
+{
+    const int32_t edges[] = {0,         -1,        1,         -32767,   INT16_MIN,
+                             INT16_MAX, INT16_MIN - 1, INT16_MAX + 1, INT32_MIN, INT32_MAX};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> in_range(INT16_MIN, INT16_MAX);
+    for (const int32_t edge : edges)
+        for (int at : {0, 3, 23, 24, kTovinCompoAlphsize - 1}) {
+            SCOPED_TRACE(std::to_string(edge) + " at " + std::to_string(at));
+            std::vector<int32_t> row(kTovinCompoAlphsize);
+            for (int32_t& v : row)
+                v = in_range(random);
+            row[at] = edge;
+            const bool fits = edge >= INT16_MIN && edge <= INT16_MAX;
+            int16_t vec[kTovinCompoAlphsize], plain[kTovinCompoAlphsize];
+            EXPECT_EQ(Tovin_NarrowStartRow(row.data(), vec, false), fits);
+            EXPECT_EQ(Tovin_NarrowStartRow(row.data(), plain, true), fits);
+            EXPECT_TRUE(std::equal(vec, vec + kTovinCompoAlphsize, plain));
+            if (!fits)
+                continue;
+            // Two rows, so that the second starts where the first ends.
+            int16_t both[2 * kTovinCompoAlphsize];
+            std::copy(vec, vec + kTovinCompoAlphsize, both);
+            std::reverse_copy(vec, vec + kTovinCompoAlphsize, both + kTovinCompoAlphsize);
+            for (bool scalar_only : {false, true}) {
+                std::vector<int32_t> a(kTovinCompoAlphsize, 12345), b(kTovinCompoAlphsize, 12345);
+                int32_t* rows[2] = {a.data(), b.data()};
+                Tovin_WidenStartRows(both, rows, 2, scalar_only);
+                EXPECT_EQ(a, row) << scalar_only;
+                EXPECT_TRUE(std::equal(b.begin(), b.end(), row.rbegin())) << scalar_only;
+            }
+        }
+}
