@@ -407,14 +407,15 @@ static SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int
 // own frames and the word's row arithmetic cost as much as a walk of
 // twelve steps; inlined into the batch's extension for the same reason.
 // A `kWord` other than 0 is `word_length`, known to the caller: the word's
-// sum then unrolls.
+// sum then unrolls.  The caller then also vouches for a positive drop-off
+// and the columns, tested once for all its hits.
 template <int kWord = 0>
 __attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
     const SStridedPssmScore<int16_t, false>& score_of, int32_t q_length, int32_t s_length,
     int32_t q, int32_t s, int32_t s_left, int32_t word_length, int32_t dropoff)
 {
 #if defined(__x86_64__)
-    if (dropoff > 0 && score_of.columns) {
+    if (kWord > 0 || (dropoff > 0 && score_of.columns)) {
         const uintptr_t base = s_DiagonalRow(score_of, q, s);
         const int32_t* const columns = score_of.columns;
         const auto score_at = [&](int32_t x) {
@@ -469,7 +470,7 @@ STwoHitExtension s_NarrowTwoHit(const int16_t* rows, int32_t stride, const uint8
     if (plain)
         return s_AaExtendTwoHit<SStridedPssmScore<int16_t, false>>(
             score_of, q_length, subject_length, q, s, s_left, word_length, dropoff);
-    if (word_known && word_length == 3)
+    if (word_known && word_length == 3 && dropoff > 0)
         return s_AaExtendTwoHit<3>(score_of, q_length, subject_length, q, s, s_left, 3,
                                    dropoff);
     return s_AaExtendTwoHit(score_of, q_length, subject_length, q, s, s_left, word_length,
@@ -773,6 +774,18 @@ __attribute__((always_inline)) static inline SExtension s_ExtendBatchHit(
     int32_t s_left, int32_t word_length, int32_t dropoff)
 {
     return s_AaExtendTwoHit(score_of, q_length, s_length, q, s, s_left, word_length, dropoff);
+}
+
+// Whether the batch's known word may skip the extension's own tests.
+template <class TScore>
+static bool s_WordMayBeKnown(const TScore&, int32_t)
+{
+    return true;
+}
+
+static bool s_WordMayBeKnown(const SStridedPssmScore<int16_t, false>& score_of, int32_t dropoff)
+{
+    return dropoff > 0 && score_of.columns;
 }
 
 template <int kWord>
@@ -1212,7 +1225,8 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
                                                              members[m].cutoff, &ahead);
                 };
                 using SAny = std::integral_constant<int, kRingAny>;
-                if (members[m].narrow && whole3 && r.mask == 0xFFFF)
+                if (members[m].narrow && whole3 && r.mask == 0xFFFF
+                    && s_WordMayBeKnown(scores[m], members[m].dropoff))
                     walk(static_cast<uint16_t*>(rings[m]),
                          std::integral_constant<int, kRingWhole3>{});
                 else if (members[m].narrow)
