@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
@@ -405,12 +406,16 @@ static SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int
 // from one row base in one frame.  Called at every extension, the walks'
 // own frames and the word's row arithmetic cost as much as a walk of
 // twelve steps; inlined into the batch's extension for the same reason.
+// A `kWord` other than 0 is `word_length`, known to the caller: the word's
+// sum then unrolls.  The caller then also vouches for a positive drop-off
+// and the columns, tested once for all its hits.
+template <int kWord = 0>
 __attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
     const SStridedPssmScore<int16_t, false>& score_of, int32_t q_length, int32_t s_length,
     int32_t q, int32_t s, int32_t s_left, int32_t word_length, int32_t dropoff)
 {
 #if defined(__x86_64__)
-    if (dropoff > 0 && score_of.columns) {
+    if (kWord > 0 || (dropoff > 0 && score_of.columns)) {
         const uintptr_t base = s_DiagonalRow(score_of, q, s);
         const int32_t* const columns = score_of.columns;
         const auto score_at = [&](int32_t x) {
@@ -419,9 +424,17 @@ __attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
         };
         // The word's best prefix, kept without jumps: a gain follows the data.
         int32_t sum = 0, top = 0, f = 0;
-        for (int32_t i = 0; i < word_length; ++i) {
+        const auto add = [&](int32_t i) {
             sum += score_at(s + i);
             s_KeepBest(sum, i + 1, &top, &f);
+        };
+        if (kWord > 0) {
+#pragma GCC unroll 8
+            for (int32_t i = 0; i < kWord; ++i)
+                add(i);
+        } else {
+            for (int32_t i = 0; i < word_length; ++i)
+                add(i);
         }
         SExtension ext;
         int32_t left_length = 0, left = 0;
@@ -448,15 +461,20 @@ __attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
 
 STwoHitExtension s_NarrowTwoHit(const int16_t* rows, int32_t stride, const uint8_t* subject,
                                 int32_t subject_length, int32_t q_length, int32_t q, int32_t s,
-                                int32_t s_left, int32_t word_length, int32_t dropoff, bool plain)
+                                int32_t s_left, int32_t word_length, int32_t dropoff, bool plain,
+                                bool word_known)
 {
     std::vector<int32_t> columns(subject_length);
     s_SubjectColumns(subject, subject_length, stride, columns.data());
     const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject, columns.data()};
-    return plain ? s_AaExtendTwoHit<SStridedPssmScore<int16_t, false>>(
-                       score_of, q_length, subject_length, q, s, s_left, word_length, dropoff)
-                 : s_AaExtendTwoHit(score_of, q_length, subject_length, q, s, s_left,
-                                    word_length, dropoff);
+    if (plain)
+        return s_AaExtendTwoHit<SStridedPssmScore<int16_t, false>>(
+            score_of, q_length, subject_length, q, s, s_left, word_length, dropoff);
+    if (word_known && word_length == 3 && dropoff > 0)
+        return s_AaExtendTwoHit<3>(score_of, q_length, subject_length, q, s, s_left, 3,
+                                   dropoff);
+    return s_AaExtendTwoHit(score_of, q_length, subject_length, q, s, s_left, word_length,
+                            dropoff);
 }
 
 template <class TScore>
@@ -748,17 +766,50 @@ enum { kRingFlag = 1 };
 enum { kNarrowRingReach = 1 << 15 };
 static_assert(sizeof(DiagStruct) == sizeof(int32_t), "the rings' room holds entries of 32 bits");
 
+// The batch's two-hit extension; only the one over 16-bit rows takes a
+// word length known to the caller.
+template <int kWord, class TScore>
+__attribute__((always_inline)) static inline SExtension s_ExtendBatchHit(
+    const TScore& score_of, int32_t q_length, int32_t s_length, int32_t q, int32_t s,
+    int32_t s_left, int32_t word_length, int32_t dropoff)
+{
+    return s_AaExtendTwoHit(score_of, q_length, s_length, q, s, s_left, word_length, dropoff);
+}
+
+// Whether the batch's known word may skip the extension's own tests.
+template <class TScore>
+static bool s_WordMayBeKnown(const TScore&, int32_t)
+{
+    return true;
+}
+
+static bool s_WordMayBeKnown(const SStridedPssmScore<int16_t, false>& score_of, int32_t dropoff)
+{
+    return dropoff > 0 && score_of.columns;
+}
+
+template <int kWord>
+__attribute__((always_inline)) static inline SExtension s_ExtendBatchHit(
+    const SStridedPssmScore<int16_t, false>& score_of, int32_t q_length, int32_t s_length,
+    int32_t q, int32_t s, int32_t s_left, int32_t word_length, int32_t dropoff)
+{
+    return s_AaExtendTwoHit<kWord>(score_of, q_length, s_length, q, s, s_left, word_length,
+                                   dropoff);
+}
+
 // Extends the hit at (q, s) whose diagonal's entry is `entry`; returns the
 // entry's new value.  Inlined into the bucket's loop, whose ring runs keep
 // their own registers: the call's frame and spills cost at every extension.
-template <class TScore>
+// A `kWord` other than 0 is the rules' word length, known where the
+// bucket's run is chosen.
+template <int kWord, class TScore>
 __attribute__((always_inline)) static inline int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t entry,
                              int32_t dropoff, int32_t cutoff)
 {
-    const int32_t w = r.word_length;
+    const int32_t w = kWord ? kWord : r.word_length;
     const int32_t last = (entry >> 1) - r.window;
-    const SExtension ext =
-        s_AaExtendTwoHit(r.score_of, r.q_length, r.s_length, q, s, last + w, w, dropoff);
+    const SExtension ext = s_ExtendBatchHit<kWord>(r.score_of, r.q_length, r.s_length, q, s,
+                                                   last + w, w, dropoff);
     ++r.extended;
     r.Save(ext, q, s, cutoff);
     if (ext.right_extended)
@@ -849,6 +900,12 @@ struct SRingRules {
     }
 };
 
+// The run's forms: any ring, or the batch's whole ring of 2^16 entries
+// with BMI2 and a word of three, chosen once for a bucket's hits instead of
+// after every extension.
+enum ERingForm { kRingAny, kRingWhole3 };
+
+template <int kForm = kRingAny>
 __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* ring,
                                                                      int32_t mask,
                                                                      const uint32_t* hits,
@@ -926,7 +983,7 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* r
 #define VORN_RING_NEXT3 "leal 6(%[at], %[entry]), %k[rotated]\n\t"
     // The batch's whole rings with BMI2 and the search's word of three are
     // the runs that matter; the others take the general forms.
-    if (mask == 0xFFFF && s_HasBmi2 && word_length == 3)
+    if (kForm == kRingWhole3 || (mask == 0xFFFF && s_HasBmi2 && word_length == 3))
         VORN_RING_RUN("", VORN_RING_RORX, VORN_RING_NEXT3);
     else if (mask == 0xFFFF && s_HasBmi2)
         VORN_RING_RUN("", VORN_RING_RORX, VORN_RING_NEXT);
@@ -956,14 +1013,16 @@ int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int3
 }
 
 // The finder's loop for each kind of entry.
+template <int kForm>
 __attribute__((always_inline)) static inline int32_t s_RingRun(uint16_t* ring, int32_t mask,
                                                                const uint32_t* hits,
                                                                int32_t from, int32_t used,
                                                                const SRingRules& rules)
 {
-    return s_NarrowRingRun(ring, mask, hits, from, used, rules);
+    return s_NarrowRingRun<kForm>(ring, mask, hits, from, used, rules);
 }
 
+template <int kForm>
 static int32_t s_RingRun(int32_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
                          int32_t used, const SRingRules& rules)
 {
@@ -977,7 +1036,15 @@ struct SRowsAhead {
     const char* end = nullptr;
     void Some()
     {
-        for (int k = 0; k < kLinesPerExtension && next < end; ++k, next += kLine)
+        // Most calls have all their lines left: asked for without a test each.
+        if (end - next >= kLine * kLinesPerExtension) {
+#pragma GCC unroll 8
+            for (int k = 0; k < kLinesPerExtension; ++k)
+                __builtin_prefetch(next + k * kLine);
+            next += kLine * kLinesPerExtension;
+            return;
+        }
+        for (; next < end; next += kLine)
             __builtin_prefetch(next);
     }
     void Rest()
@@ -990,14 +1057,14 @@ struct SRowsAhead {
 // One subject's hits of bucket `b` through its ring; `ahead`'s rows are
 // asked for a few lines after each extension, the rest after the last hit,
 // so that the requests do not queue up behind one another.
-template <class TEntry, class TScore>
+template <int kForm, class TEntry, class TScore>
 static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               const uint32_t* hits, int32_t used, int32_t b, int32_t dropoff,
                               int32_t cutoff, SRowsAhead* ahead)
 {
     const SRingRules rules(r.word_length, r.window);
     for (int32_t i = 0;; ++i) {
-        i = s_RingRun(ring, mask, hits, i, used, rules);
+        i = s_RingRun<kForm>(ring, mask, hits, i, used, rules);
         if (i == used) {
             ahead->Rest();
             return;
@@ -1006,7 +1073,8 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
         const int32_t q_base = b * kRPSBucketSize;
         const int32_t q = q_base + ((s + static_cast<int32_t>(hits[i] & 0xFFFF) - q_base) & 0xFFFF);
         TEntry& e = ring[hits[i] & mask];
-        e = static_cast<TEntry>(s_BatchExtend(r, q, s, e, dropoff, cutoff));
+        e = static_cast<TEntry>(
+            s_BatchExtend<kForm == kRingWhole3 ? 3 : 0>(r, q, s, e, dropoff, cutoff));
         ahead->Some();
     }
 }
@@ -1113,6 +1181,11 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
     lut->ring_mask = 0;
 
     const int32_t ring_count = static_cast<int32_t>(rules.size());
+#if defined(__x86_64__)
+    const bool whole3 = s_HasBmi2 && word_length == 3;
+#else
+    const bool whole3 = false;
+#endif
     const int32_t per_range = ranged ? 1 << (kRPSRangeBits - kRPSBucketBits) : lut->bucket_count;
     for (int32_t b0 = 0; b0 < lut->bucket_count; b0 += per_range) {
         for (int32_t m = 0; ranged && m < ring_count; ++m) {
@@ -1144,16 +1217,22 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
                     ahead.next = share.begin;
                     ahead.end = share.end;
                 }
-                const auto walk = [&](auto* own) {
+                const auto walk = [&](auto* own, auto form) {
                     if (b > 0)
                         s_ClearRing(own, members[m].ring_size, b);
-                    s_BatchBucketHits(r, own, r.mask, bucket.hits, bucket.used, b,
-                                      members[m].dropoff, members[m].cutoff, &ahead);
+                    s_BatchBucketHits<decltype(form)::value>(r, own, r.mask, bucket.hits,
+                                                             bucket.used, b, members[m].dropoff,
+                                                             members[m].cutoff, &ahead);
                 };
-                if (members[m].narrow)
-                    walk(static_cast<uint16_t*>(rings[m]));
+                using SAny = std::integral_constant<int, kRingAny>;
+                if (members[m].narrow && whole3 && r.mask == 0xFFFF
+                    && s_WordMayBeKnown(scores[m], members[m].dropoff))
+                    walk(static_cast<uint16_t*>(rings[m]),
+                         std::integral_constant<int, kRingWhole3>{});
+                else if (members[m].narrow)
+                    walk(static_cast<uint16_t*>(rings[m]), SAny{});
                 else
-                    walk(static_cast<int32_t*>(rings[m]));
+                    walk(static_cast<int32_t*>(rings[m]), SAny{});
                 rules[m].extended = r.extended;
                 rules[m].saved = r.saved;
             }

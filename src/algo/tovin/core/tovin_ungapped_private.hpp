@@ -46,10 +46,12 @@ struct STwoHitExtension {
 
 /// The batch's two-hit extension over 16-bit rows of the hit at (q, s),
 /// whose earlier hit's word ends at s_left, in rows of q_length positions:
-/// the one in assembly on x86-64, or with `plain` the plain C++ one.
+/// the one in assembly on x86-64, or with `plain` the plain C++ one;
+/// `word_known` takes the form whose word of three is known where it is made.
 STwoHitExtension s_NarrowTwoHit(const int16_t* rows, int32_t stride, const uint8_t* subject,
                                 int32_t subject_length, int32_t q_length, int32_t q, int32_t s,
-                                int32_t s_left, int32_t word_length, int32_t dropoff, bool plain);
+                                int32_t s_left, int32_t word_length, int32_t dropoff, bool plain,
+                                bool word_known = false);
 
 }  // namespace vorn
 

@@ -1015,16 +1015,20 @@ TEST(RpsWordFinder, TwoHitExtensionMatchesThePlainOne)
             const STwoHitExtension a = s_NarrowTwoHit(rows.data(), kStride, subject.data(),
                                                       kLength, kRows, q, s, s_left, kWord,
                                                       c.dropoff, true);
-            const STwoHitExtension b = s_NarrowTwoHit(rows.data(), kStride, subject.data(),
-                                                      kLength, kRows, q, s, s_left, kWord,
-                                                      c.dropoff, false);
             SCOPED_TRACE(::testing::Message() << q << " " << s << " " << s_left);
-            ASSERT_EQ(a.q_start, b.q_start);
-            ASSERT_EQ(a.s_start, b.s_start);
-            ASSERT_EQ(a.length, b.length);
-            ASSERT_EQ(a.score, b.score);
-            ASSERT_EQ(a.right_extended, b.right_extended);
-            ASSERT_EQ(a.s_end, b.s_end);
+            // The word's length as the call's or as known to the batch's run.
+            for (const bool word_known : {false, true}) {
+                SCOPED_TRACE(word_known);
+                const STwoHitExtension b =
+                    s_NarrowTwoHit(rows.data(), kStride, subject.data(), kLength, kRows, q, s,
+                                   s_left, kWord, c.dropoff, false, word_known);
+                ASSERT_EQ(a.q_start, b.q_start);
+                ASSERT_EQ(a.s_start, b.s_start);
+                ASSERT_EQ(a.length, b.length);
+                ASSERT_EQ(a.score, b.score);
+                ASSERT_EQ(a.right_extended, b.right_extended);
+                ASSERT_EQ(a.s_end, b.s_end);
+            }
             right += a.right_extended;
             left_only += !a.right_extended;
         }
