@@ -109,30 +109,37 @@ int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFre
     int** m = sbp->score_matrix->scores;
     // Letters of probability 0 add exact zeros: only the others are walked,
     // in the same order.
+    // The listed letters' probabilities are copied out, where the sums'
+    // stores cannot reach them: the same products, fewer loads.
     enum { kListedMax = 64 };
     int cols[kListedMax];
+    double col_prob[kListedMax];
     int num_cols = 0;
     const bool listed = end - start <= kListedMax;
     for (int j = start; listed && j < end; ++j)
-        if (rfp2->prob[j] != 0.0)
+        if (rfp2->prob[j] != 0.0) {
+            col_prob[num_cols] = rfp2->prob[j];
             cols[num_cols++] = j;
+        }
     const int low = sbp->loscore, high = sfp->score_max;
+    double* const prob = sfp->prob;
     for (int i = start; i < end; ++i) {
         const double pi = rfp1->prob[i];
         if (pi == 0.0)
             continue;
         const int* row = m[i];
-        const auto add = [&](int j) {
-            const int s = row[j];
-            if (s >= low && s <= high)
-                sfp->prob[s] += pi * rfp2->prob[j];
-        };
         if (listed) {
-            for (int c = 0; c < num_cols; ++c)
-                add(cols[c]);
+            for (int c = 0; c < num_cols; ++c) {
+                const int s = row[cols[c]];
+                if (s >= low && s <= high)
+                    prob[s] += pi * col_prob[c];
+            }
         } else {
-            for (int j = start; j < end; ++j)
-                add(j);
+            for (int j = start; j < end; ++j) {
+                const int s = row[j];
+                if (s >= low && s <= high)
+                    prob[s] += pi * rfp2->prob[j];
+            }
         }
     }
     double total = 0.0;
@@ -1319,39 +1326,51 @@ int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)
     return 0;
 }
 
-// Composition of one context; ambiguous residues do not count.
-static void s_QueryComposition(const TovinScoreBlk* sbp, const uint8_t* seq, int length,
-                               Tovin_ResFreq* rfp)
+// Composition of a batch's contexts; ambiguous residues do not count.
+class CQueryComposition
 {
-    const int start = sbp->alphabet_start, size = sbp->alphabet_size;
-    // Whole counts first: each is the sum of its ones in a double exactly.
-    std::vector<uint32_t> whole(size, 0);
-    const unsigned letters = static_cast<unsigned>(size);
-    if (sbp->alphabet_id == kTovinAlphabetNucleotide) {
-        for (int i = 0; i < length; ++i) {
-            const unsigned c = static_cast<unsigned>(seq[i] % 16 - start);
-            if (c < letters)
-                ++whole[c];
+public:
+    explicit CQueryComposition(const TovinScoreBlk* sbp)
+        : m_Start(sbp->alphabet_start), m_Size(sbp->alphabet_size), m_Bin(256),
+          m_Whole(size_t(sbp->alphabet_size) + 1)
+    {
+        // Each byte's letter, or the last bin for what is not counted: the
+        // counts are those of a test per residue, found by one lookup.
+        const unsigned letters = static_cast<unsigned>(m_Size);
+        const bool nucleotide = sbp->alphabet_id == kTovinAlphabetNucleotide;
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned c = static_cast<unsigned>((nucleotide ? b % 16 : b) - m_Start);
+            m_Bin[b] = c < letters ? c : letters;
         }
-    } else {
-        for (int i = 0; i < length; ++i) {
-            const unsigned c = static_cast<unsigned>(seq[i] - start);
-            if (c < letters)
-                ++whole[c];
+        for (int i = 0; i < sbp->ambig_occupy; ++i) {
+            const int c = sbp->ambiguous_residues[i] - m_Start;
+            if (c >= 0 && c < m_Size)
+                for (unsigned b = 0; b < 256; ++b)
+                    if (m_Bin[b] == unsigned(c))
+                        m_Bin[b] = letters;
         }
     }
-    std::vector<double> counts(whole.begin(), whole.end());
-    for (int i = 0; i < sbp->ambig_occupy; ++i) {
-        int c = sbp->ambiguous_residues[i] - start;
-        if (c >= 0 && c < size)
-            counts[c] = 0.0;
+
+    void Fill(const uint8_t* seq, int length, Tovin_ResFreq* rfp)
+    {
+        std::fill(m_Whole.begin(), m_Whole.end(), 0u);
+        const uint32_t* bin = m_Bin.data();
+        uint32_t* whole = m_Whole.data();
+        for (int i = 0; i < length; ++i)
+            ++whole[bin[seq[i]]];
+        // Whole counts are exact in doubles, so is their sum.
+        double total = 0.0;
+        for (int i = 0; i < m_Size; ++i)
+            total += double(whole[i]);
+        for (int i = 0; i < m_Size; ++i)
+            rfp->prob[m_Start + i] = total > 0.0 ? double(whole[i]) / total : 0.0;
     }
-    double total = 0.0;
-    for (double c : counts)
-        total += c;
-    for (int i = 0; i < size; ++i)
-        rfp->prob[start + i] = total > 0.0 ? counts[i] / total : 0.0;
-}
+
+private:
+    int m_Start, m_Size;
+    std::vector<uint32_t> m_Bin;
+    std::vector<uint32_t> m_Whole;
+};
 
 int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* sbp,
                                       const uint8_t* query, TovinQueryInfo* query_info,
@@ -1384,11 +1403,12 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
         }
     }
     bool computed = false;
+    CQueryComposition composition(sbp);
     for (int c = query_info->first_context; c <= query_info->last_context; ++c) {
         TovinContextInfo& ctx = query_info->context_array[c];
         if (!ctx.is_valid || c >= sbp->number_of_contexts)
             continue;
-        s_QueryComposition(sbp, query + ctx.query_offset, ctx.context_length, rfp);
+        composition.Fill(query + ctx.query_offset, ctx.context_length, rfp);
         Tovin_ScoreFreqFree(sbp->score_freqs[c]);
         sbp->score_freqs[c] = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
         Tovin_KarlinBlkFree(sbp->karlin_std[c]);
