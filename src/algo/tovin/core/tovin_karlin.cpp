@@ -96,6 +96,30 @@ int16_t Tovin_KarlinBlkCopy(Tovin_KarlinBlk* to, const Tovin_KarlinBlk* from)
     return 0;
 }
 
+// The observed range, and the sums made probabilities with their mean.
+static void s_ScoreProbabilitiesNormalize(Tovin_ScoreFreq* sfp)
+{
+    double total = 0.0;
+    sfp->observed_min = sfp->observed_max = kScoreMin;
+    bool any = false;
+    for (int s = sfp->score_min; s <= sfp->score_max; ++s) {
+        if (sfp->prob[s] > 0.0) {
+            if (!any)
+                sfp->observed_min = s;
+            sfp->observed_max = s;
+            any = true;
+        }
+        total += sfp->prob[s];
+    }
+    sfp->mean_score = 0.0;
+    if (fabs(total) > 1e-4) {
+        for (int s = sfp->observed_min; s <= sfp->observed_max; ++s) {
+            sfp->prob[s] /= total;
+            sfp->mean_score += s * sfp->prob[s];
+        }
+    }
+}
+
 int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFreq* sfp,
                                         const Tovin_ResFreq* rfp1, const Tovin_ResFreq* rfp2)
 {
@@ -142,25 +166,7 @@ int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFre
             }
         }
     }
-    double total = 0.0;
-    sfp->observed_min = sfp->observed_max = kScoreMin;
-    bool any = false;
-    for (int s = sfp->score_min; s <= sfp->score_max; ++s) {
-        if (sfp->prob[s] > 0.0) {
-            if (!any)
-                sfp->observed_min = s;
-            sfp->observed_max = s;
-            any = true;
-        }
-        total += sfp->prob[s];
-    }
-    sfp->mean_score = 0.0;
-    if (fabs(total) > 1e-4) {
-        for (int s = sfp->observed_min; s <= sfp->observed_max; ++s) {
-            sfp->prob[s] /= total;
-            sfp->mean_score += s * sfp->prob[s];
-        }
-    }
+    s_ScoreProbabilitiesNormalize(sfp);
     return 0;
 }
 
@@ -1326,6 +1332,61 @@ int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)
     return 0;
 }
 
+// TOVIN_ComputeScoreProbabilities against one background for a batch's
+// contexts: each row's scores in range and their letters' probabilities are
+// listed once, in the column order the sums are made in, so every sum gets
+// the same products in the same order.
+class CScoreSums
+{
+public:
+    CScoreSums(const TovinScoreBlk* sbp, const Tovin_ResFreq* background)
+        : m_Start(sbp->alphabet_start), m_Low(sbp->loscore), m_High(sbp->hiscore),
+          m_RowStart(size_t(sbp->alphabet_size) + 1, 0)
+    {
+        int** m = sbp->score_matrix->scores;
+        for (int i = 0; i < sbp->alphabet_size; ++i) {
+            const int* row = m[m_Start + i];
+            for (int j = m_Start; j < m_Start + sbp->alphabet_size; ++j) {
+                const double q = background->prob[j];
+                if (q != 0.0 && row[j] >= m_Low && row[j] <= m_High)
+                    m_Pairs.push_back(SPair{q, row[j]});
+            }
+            m_RowStart[i + 1] = m_Pairs.size();
+        }
+    }
+
+    void Fill(Tovin_ScoreFreq* sfp, const Tovin_ResFreq* rfp) const
+    {
+        for (int s = sfp->score_min; s <= sfp->score_max; ++s)
+            sfp->prob[s] = 0.0;
+        double* const prob = sfp->prob;
+        const SPair* pairs = m_Pairs.data();
+        for (size_t i = 0; i + 1 < m_RowStart.size(); ++i) {
+            const double pi = rfp->prob[m_Start + int(i)];
+            if (pi == 0.0)
+                continue;
+            for (size_t k = m_RowStart[i]; k < m_RowStart[i + 1]; ++k)
+                prob[pairs[k].score] += pi * pairs[k].prob;
+        }
+        s_ScoreProbabilitiesNormalize(sfp);
+    }
+
+    // Whether `sfp` covers the same score range the list was made for.
+    bool Fits(const Tovin_ScoreFreq* sfp) const
+    {
+        return sfp->score_min == m_Low && sfp->score_max == m_High;
+    }
+
+private:
+    struct SPair {
+        double prob;
+        int    score;
+    };
+    int m_Start, m_Low, m_High;
+    std::vector<size_t> m_RowStart;
+    std::vector<SPair>  m_Pairs;
+};
+
 // Composition of a batch's contexts; ambiguous residues do not count.
 class CQueryComposition
 {
@@ -1404,6 +1465,7 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
     }
     bool computed = false;
     CQueryComposition composition(sbp);
+    const CScoreSums sums(sbp, stdrfp);
     for (int c = query_info->first_context; c <= query_info->last_context; ++c) {
         TovinContextInfo& ctx = query_info->context_array[c];
         if (!ctx.is_valid || c >= sbp->number_of_contexts)
@@ -1417,7 +1479,10 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
         sbp->karlin_psi[c] = Tovin_KarlinBlkNew();
         bool ok = sbp->score_freqs[c] && sbp->karlin_std[c] && sbp->karlin_psi[c];
         if (ok) {
-            TOVIN_ComputeScoreProbabilities(sbp, sbp->score_freqs[c], rfp, stdrfp);
+            if (sums.Fits(sbp->score_freqs[c]))
+                sums.Fill(sbp->score_freqs[c], rfp);
+            else
+                TOVIN_ComputeScoreProbabilities(sbp, sbp->score_freqs[c], rfp, stdrfp);
             if (sbp->ungapped_k_deferred) {
                 Tovin_KarlinBlk* kbp = sbp->karlin_std[c];
                 kbp->k = kbp->log_k = std::numeric_limits<double>::quiet_NaN();
