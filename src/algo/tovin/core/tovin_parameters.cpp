@@ -404,12 +404,14 @@ static int32_t s_SpougeCutoff(double e0, const Tovin_KarlinBlk* kbp, const Tovin
                               gbp->b_intercept,
                               gbp->beta_intercept,
                               gbp->tau_intercept};
+    // The length leads: the rest is mostly the same for a whole run, and
+    // comparisons end at the first word that differs.
     TKey key;
+    key[0] = static_cast<uint32_t>(m);
+    key[1] = static_cast<uint32_t>(n);
+    key[2] = static_cast<uint64_t>(gbp->database_length);
     static_assert(sizeof doubles == 10 * sizeof(uint64_t), "one word a double");
-    memcpy(key.data(), doubles, sizeof doubles);
-    key[10] = static_cast<uint64_t>(gbp->database_length);
-    key[11] = static_cast<uint32_t>(m);
-    key[12] = static_cast<uint32_t>(n);
+    memcpy(key.data() + 3, doubles, sizeof doubles);
     static std::mutex lock;
     static std::map<TKey, int32_t> kept;
     enum { kKeptMax = 1 << 16 };  // lengths times settings; bounded all the same
