@@ -132,9 +132,8 @@ int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFre
     const int start = sbp->alphabet_start, end = sbp->alphabet_start + sbp->alphabet_size;
     int** m = sbp->score_matrix->scores;
     // Letters of probability 0 add exact zeros: only the others are walked,
-    // in the same order.
-    // The listed letters' probabilities are copied out, where the sums'
-    // stores cannot reach them: the same products, fewer loads.
+    // in the same order, their probabilities copied out where the sums'
+    // stores cannot reach them (the same products, fewer loads).
     enum { kListedMax = 64 };
     int cols[kListedMax];
     double col_prob[kListedMax];
