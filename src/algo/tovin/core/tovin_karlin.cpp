@@ -96,45 +96,9 @@ int16_t Tovin_KarlinBlkCopy(Tovin_KarlinBlk* to, const Tovin_KarlinBlk* from)
     return 0;
 }
 
-int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFreq* sfp,
-                                        const Tovin_ResFreq* rfp1, const Tovin_ResFreq* rfp2)
+// The observed range, and the sums made probabilities with their mean.
+static void s_ScoreProbabilitiesNormalize(Tovin_ScoreFreq* sfp)
 {
-    if (!sbp || !sfp || !rfp1 || !rfp2)
-        return 1;
-    if (sbp->loscore < sfp->score_min || sbp->hiscore > sfp->score_max)
-        return 1;
-    for (int s = sfp->score_min; s <= sfp->score_max; ++s)
-        sfp->prob[s] = 0.0;
-    const int start = sbp->alphabet_start, end = sbp->alphabet_start + sbp->alphabet_size;
-    int** m = sbp->score_matrix->scores;
-    // Letters of probability 0 add exact zeros: only the others are walked,
-    // in the same order.
-    enum { kListedMax = 64 };
-    int cols[kListedMax];
-    int num_cols = 0;
-    const bool listed = end - start <= kListedMax;
-    for (int j = start; listed && j < end; ++j)
-        if (rfp2->prob[j] != 0.0)
-            cols[num_cols++] = j;
-    const int low = sbp->loscore, high = sfp->score_max;
-    for (int i = start; i < end; ++i) {
-        const double pi = rfp1->prob[i];
-        if (pi == 0.0)
-            continue;
-        const int* row = m[i];
-        const auto add = [&](int j) {
-            const int s = row[j];
-            if (s >= low && s <= high)
-                sfp->prob[s] += pi * rfp2->prob[j];
-        };
-        if (listed) {
-            for (int c = 0; c < num_cols; ++c)
-                add(cols[c]);
-        } else {
-            for (int j = start; j < end; ++j)
-                add(j);
-        }
-    }
     double total = 0.0;
     sfp->observed_min = sfp->observed_max = kScoreMin;
     bool any = false;
@@ -154,6 +118,54 @@ int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFre
             sfp->mean_score += s * sfp->prob[s];
         }
     }
+}
+
+int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFreq* sfp,
+                                        const Tovin_ResFreq* rfp1, const Tovin_ResFreq* rfp2)
+{
+    if (!sbp || !sfp || !rfp1 || !rfp2)
+        return 1;
+    if (sbp->loscore < sfp->score_min || sbp->hiscore > sfp->score_max)
+        return 1;
+    for (int s = sfp->score_min; s <= sfp->score_max; ++s)
+        sfp->prob[s] = 0.0;
+    const int start = sbp->alphabet_start, end = sbp->alphabet_start + sbp->alphabet_size;
+    int** m = sbp->score_matrix->scores;
+    // Letters of probability 0 add exact zeros: only the others are walked,
+    // in the same order, their probabilities copied out where the sums'
+    // stores cannot reach them (the same products, fewer loads).
+    enum { kListedMax = 64 };
+    int cols[kListedMax];
+    double col_prob[kListedMax];
+    int num_cols = 0;
+    const bool listed = end - start <= kListedMax;
+    for (int j = start; listed && j < end; ++j)
+        if (rfp2->prob[j] != 0.0) {
+            col_prob[num_cols] = rfp2->prob[j];
+            cols[num_cols++] = j;
+        }
+    const int low = sbp->loscore, high = sfp->score_max;
+    double* const prob = sfp->prob;
+    for (int i = start; i < end; ++i) {
+        const double pi = rfp1->prob[i];
+        if (pi == 0.0)
+            continue;
+        const int* row = m[i];
+        if (listed) {
+            for (int c = 0; c < num_cols; ++c) {
+                const int s = row[cols[c]];
+                if (s >= low && s <= high)
+                    prob[s] += pi * col_prob[c];
+            }
+        } else {
+            for (int j = start; j < end; ++j) {
+                const int s = row[j];
+                if (s >= low && s <= high)
+                    prob[s] += pi * rfp2->prob[j];
+            }
+        }
+    }
+    s_ScoreProbabilitiesNormalize(sfp);
     return 0;
 }
 
@@ -1319,39 +1331,106 @@ int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)
     return 0;
 }
 
-// Composition of one context; ambiguous residues do not count.
-static void s_QueryComposition(const TovinScoreBlk* sbp, const uint8_t* seq, int length,
-                               Tovin_ResFreq* rfp)
+// TOVIN_ComputeScoreProbabilities against one background for a batch's
+// contexts: each row's scores in range and their letters' probabilities are
+// listed once, in the column order the sums are made in, so every sum gets
+// the same products in the same order.
+class CScoreSums
 {
-    const int start = sbp->alphabet_start, size = sbp->alphabet_size;
-    // Whole counts first: each is the sum of its ones in a double exactly.
-    std::vector<uint32_t> whole(size, 0);
-    const unsigned letters = static_cast<unsigned>(size);
-    if (sbp->alphabet_id == kTovinAlphabetNucleotide) {
-        for (int i = 0; i < length; ++i) {
-            const unsigned c = static_cast<unsigned>(seq[i] % 16 - start);
-            if (c < letters)
-                ++whole[c];
-        }
-    } else {
-        for (int i = 0; i < length; ++i) {
-            const unsigned c = static_cast<unsigned>(seq[i] - start);
-            if (c < letters)
-                ++whole[c];
+public:
+    CScoreSums(const TovinScoreBlk* sbp, const Tovin_ResFreq* background)
+        : m_Start(sbp->alphabet_start), m_Low(sbp->loscore), m_High(sbp->hiscore),
+          m_RowStart(size_t(sbp->alphabet_size) + 1, 0)
+    {
+        int** m = sbp->score_matrix->scores;
+        for (int i = 0; i < sbp->alphabet_size; ++i) {
+            const int* row = m[m_Start + i];
+            for (int j = m_Start; j < m_Start + sbp->alphabet_size; ++j) {
+                const double q = background->prob[j];
+                if (q != 0.0 && row[j] >= m_Low && row[j] <= m_High)
+                    m_Pairs.push_back(SPair{q, row[j]});
+            }
+            m_RowStart[i + 1] = m_Pairs.size();
         }
     }
-    std::vector<double> counts(whole.begin(), whole.end());
-    for (int i = 0; i < sbp->ambig_occupy; ++i) {
-        int c = sbp->ambiguous_residues[i] - start;
-        if (c >= 0 && c < size)
-            counts[c] = 0.0;
+
+    void Fill(Tovin_ScoreFreq* sfp, const Tovin_ResFreq* rfp) const
+    {
+        for (int s = sfp->score_min; s <= sfp->score_max; ++s)
+            sfp->prob[s] = 0.0;
+        double* const prob = sfp->prob;
+        const SPair* pairs = m_Pairs.data();
+        for (size_t i = 0; i + 1 < m_RowStart.size(); ++i) {
+            const double pi = rfp->prob[m_Start + int(i)];
+            if (pi == 0.0)
+                continue;
+            for (size_t k = m_RowStart[i]; k < m_RowStart[i + 1]; ++k)
+                prob[pairs[k].score] += pi * pairs[k].prob;
+        }
+        s_ScoreProbabilitiesNormalize(sfp);
     }
-    double total = 0.0;
-    for (double c : counts)
-        total += c;
-    for (int i = 0; i < size; ++i)
-        rfp->prob[start + i] = total > 0.0 ? counts[i] / total : 0.0;
-}
+
+    // Whether `sfp` covers the same score range the list was made for.
+    bool Fits(const Tovin_ScoreFreq* sfp) const
+    {
+        return sfp->score_min == m_Low && sfp->score_max == m_High;
+    }
+
+private:
+    struct SPair {
+        double prob;
+        int    score;
+    };
+    int m_Start, m_Low, m_High;
+    std::vector<size_t> m_RowStart;
+    std::vector<SPair>  m_Pairs;
+};
+
+// Composition of a batch's contexts; ambiguous residues do not count.
+class CQueryComposition
+{
+public:
+    explicit CQueryComposition(const TovinScoreBlk* sbp)
+        : m_Start(sbp->alphabet_start), m_Size(sbp->alphabet_size), m_Bin(256),
+          m_Whole(size_t(sbp->alphabet_size) + 1)
+    {
+        // Each byte's letter, or the last bin for what is not counted: the
+        // counts are those of a test per residue, found by one lookup.
+        const unsigned letters = static_cast<unsigned>(m_Size);
+        const bool nucleotide = sbp->alphabet_id == kTovinAlphabetNucleotide;
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned c = static_cast<unsigned>((nucleotide ? b % 16 : b) - m_Start);
+            m_Bin[b] = c < letters ? c : letters;
+        }
+        for (int i = 0; i < sbp->ambig_occupy; ++i) {
+            const int c = sbp->ambiguous_residues[i] - m_Start;
+            if (c >= 0 && c < m_Size)
+                for (unsigned b = 0; b < 256; ++b)
+                    if (m_Bin[b] == unsigned(c))
+                        m_Bin[b] = letters;
+        }
+    }
+
+    void Fill(const uint8_t* seq, int length, Tovin_ResFreq* rfp)
+    {
+        std::fill(m_Whole.begin(), m_Whole.end(), 0u);
+        const uint32_t* bin = m_Bin.data();
+        uint32_t* whole = m_Whole.data();
+        for (int i = 0; i < length; ++i)
+            ++whole[bin[seq[i]]];
+        // Whole counts are exact in doubles, so is their sum.
+        double total = 0.0;
+        for (int i = 0; i < m_Size; ++i)
+            total += double(whole[i]);
+        for (int i = 0; i < m_Size; ++i)
+            rfp->prob[m_Start + i] = total > 0.0 ? double(whole[i]) / total : 0.0;
+    }
+
+private:
+    int m_Start, m_Size;
+    std::vector<uint32_t> m_Bin;
+    std::vector<uint32_t> m_Whole;
+};
 
 int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* sbp,
                                       const uint8_t* query, TovinQueryInfo* query_info,
@@ -1384,11 +1463,13 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
         }
     }
     bool computed = false;
+    CQueryComposition composition(sbp);
+    const CScoreSums sums(sbp, stdrfp);
     for (int c = query_info->first_context; c <= query_info->last_context; ++c) {
         TovinContextInfo& ctx = query_info->context_array[c];
         if (!ctx.is_valid || c >= sbp->number_of_contexts)
             continue;
-        s_QueryComposition(sbp, query + ctx.query_offset, ctx.context_length, rfp);
+        composition.Fill(query + ctx.query_offset, ctx.context_length, rfp);
         Tovin_ScoreFreqFree(sbp->score_freqs[c]);
         sbp->score_freqs[c] = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
         Tovin_KarlinBlkFree(sbp->karlin_std[c]);
@@ -1397,7 +1478,10 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
         sbp->karlin_psi[c] = Tovin_KarlinBlkNew();
         bool ok = sbp->score_freqs[c] && sbp->karlin_std[c] && sbp->karlin_psi[c];
         if (ok) {
-            TOVIN_ComputeScoreProbabilities(sbp, sbp->score_freqs[c], rfp, stdrfp);
+            if (sums.Fits(sbp->score_freqs[c]))
+                sums.Fill(sbp->score_freqs[c], rfp);
+            else
+                TOVIN_ComputeScoreProbabilities(sbp, sbp->score_freqs[c], rfp, stdrfp);
             if (sbp->ungapped_k_deferred) {
                 Tovin_KarlinBlk* kbp = sbp->karlin_std[c];
                 kbp->k = kbp->log_k = std::numeric_limits<double>::quiet_NaN();

@@ -3,9 +3,14 @@
 #include <algo/tovin/core/tovin_math.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
 
 namespace vorn {
 
@@ -380,6 +385,53 @@ int16_t TovinHitSavingParametersNew(ETovinProgramType program,
                                           compositionBasedStats, p);
 }
 
+// The Spouge cutoff of a context depends only on the values keyed here
+// (all that TOVIN_SpougeEtoS and TOVIN_SpougeStoE read), so one computed
+// cutoff serves every later context with the same ones: the same length
+// recurs across queries, and each batch sets its cutoffs up twice.  Keys
+// hold the bits of the doubles, so a hit means exactly equal inputs.
+static int32_t s_SpougeCutoff(double e0, const Tovin_KarlinBlk* kbp, const Tovin_GumbelBlk* gbp,
+                              int32_t m, int32_t n)
+{
+    typedef std::array<uint64_t, 13> TKey;
+    const double doubles[] = {e0,
+                              kbp->lambda,
+                              kbp->k,
+                              gbp->lambda,
+                              gbp->a_slope,
+                              gbp->alpha_slope,
+                              gbp->sigma_slope,
+                              gbp->b_intercept,
+                              gbp->beta_intercept,
+                              gbp->tau_intercept};
+    // The length leads: the rest is mostly the same for a whole run, and
+    // comparisons end at the first word that differs.
+    TKey key;
+    key[0] = static_cast<uint32_t>(m);
+    key[1] = static_cast<uint32_t>(n);
+    key[2] = static_cast<uint64_t>(gbp->database_length);
+    static_assert(sizeof doubles == 10 * sizeof(uint64_t), "one word a double");
+    memcpy(key.data() + 3, doubles, sizeof doubles);
+    static std::mutex lock;
+    static std::map<TKey, int32_t> kept;
+    enum { kKeptMax = 1 << 16 };  // lengths times settings; bounded all the same
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto found = kept.find(key);
+        if (found != kept.end())
+            return found->second;
+    }
+    const int32_t cutoff = TOVIN_SpougeEtoS(e0, kbp, gbp, m, n);
+    try {
+        std::lock_guard<std::mutex> guard(lock);
+        if (kept.size() >= kKeptMax)
+            kept.clear();
+        kept.emplace(key, cutoff);
+    } catch (const std::bad_alloc&) {
+    }
+    return cutoff;
+}
+
 int16_t TovinHitSavingParametersUpdate(ETovinProgramType program, const TovinScoreBlk* sbp,
                                        const TovinQueryInfo* query_info, int avg_subject_length,
                                        int compositionBasedStats,
@@ -443,8 +495,8 @@ int16_t TovinHitSavingParametersUpdate(ETovinProgramType program, const TovinSco
         int cutoff = 1;
         if (spouge) {
             p->prelim_evalue = opt->expect_value * (compositionBasedStats >= 2 ? 5 : 1);
-            cutoff = TOVIN_SpougeEtoS(p->prelim_evalue, kbp_array[c], sbp->gumbel,
-                                      ctx.context_length, avg_subject_length);
+            cutoff = s_SpougeCutoff(p->prelim_evalue, kbp_array[c], sbp->gumbel,
+                                    ctx.context_length, avg_subject_length);
         } else {
             double evalue = opt->expect_value;
             int64_t searchsp = ctx.eff_searchsp;

@@ -11,6 +11,7 @@
 #include <random>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -751,6 +752,57 @@ TEST(DerivedParameters, CutoffsAndLinking)
     TovinLinkHSPParametersFree(lp);
 
     TovinInitialWordOptionsFree(wo);
+    TovinHitSavingOptionsFree(ho);
+    TovinScoreBlkFree(sbp);
+}
+
+// Spouge cutoffs are kept from earlier contexts: each input they read
+// must still tell apart two contexts of the same length.
+TEST(DerivedParameters, KeptSpougeCutoffsFollowEveryInput)
+{
+    SQueries q({kQuery, kQuery});
+    TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 2);
+    ASSERT_EQ(Tovin_GumbelBlkLoadFromTables(sbp->gumbel, 11, 1, "BLOSUM62"), 0);
+    sbp->gumbel->database_length = 1000000;
+    for (int c = 0; c < 2; ++c) {
+        sbp->karlin_gap_std[c] = Tovin_KarlinBlkNew();
+        *sbp->karlin_gap_std[c] = {0.267, 0.041, log(0.041), 0.14, 0};
+    }
+    sbp->karlin_gapped = sbp->karlin_gap_std;
+    TovinHitSavingOptions* ho = nullptr;
+    TovinHitSavingOptionsNew(eProgRpsTovin, &ho, true);
+    TovinHitSavingParameters* hp = nullptr;
+    ASSERT_EQ(TovinHitSavingParametersNew(eProgRpsTovin, ho, sbp, q.info, 250, 0, &hp), 0);
+    Tovin_KarlinBlk* second = sbp->karlin_gap_std[1];
+    Tovin_GumbelBlk* g = sbp->gumbel;
+    const std::vector<std::function<void()>> changes = {
+        [] {},
+        [&] { second->lambda = 0.25; },
+        [&] { second->k = 0.02; },
+        [&] { g->database_length = 50000000; },
+        [&] { g->lambda = 0.3; },
+        [&] { g->a_slope *= 2; },
+        [&] { g->alpha_slope *= 2; },
+        [&] { g->sigma_slope *= 2; },
+        [&] { g->b_intercept += 5; },
+        [&] { g->beta_intercept += 50; },
+        [&] { g->tau_intercept += 50; },
+        [&] { ho->expect_value = 0.001; },
+        [&] { q.info->context_array[1].context_length = 40; },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(TovinHitSavingParametersUpdate(eProgRpsTovin, sbp, q.info, 250, 0, hp), 0);
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ(hp->cutoffs[c].cutoff_score,
+                          TOVIN_SpougeEtoS(ho->expect_value, sbp->karlin_gap_std[c], g,
+                                           q.info->context_array[c].context_length, 250))
+                    << "change " << i << " context " << c;
+        }
+    }
+    EXPECT_NE(hp->cutoffs[0].cutoff_score, hp->cutoffs[1].cutoff_score);
+    TovinHitSavingParametersFree(hp);
     TovinHitSavingOptionsFree(ho);
     TovinScoreBlkFree(sbp);
 }

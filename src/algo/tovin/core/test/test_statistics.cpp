@@ -712,6 +712,62 @@ TEST(KarlinUngapped, PerContextBlocks)
     TovinQueryInfoFree(qi);
 }
 
+// A context's distribution comes from its composition over the letters
+// it counts: ambiguous residues and bytes outside the alphabet count for
+// nothing, in every context of the batch.
+TEST(KarlinUngapped, QueryCompositionCountsOnlyTheAlphabetsPlainLetters)
+{
+    const std::string queries[] = {"MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEK",
+                                   "WWXWWCXXC", "ACDEFGHIKLMNPQRSTVWYBZUO*"};
+    std::vector<uint8_t> buf(1, 0);
+    TovinQueryInfo* qi = TovinQueryInfoNew(eProgRpsTovin, 3);
+    for (int c = 0; c < 3; ++c) {
+        qi->context_array[c].query_offset = static_cast<int>(buf.size()) - 1;
+        qi->context_array[c].context_length = static_cast<int>(queries[c].size()) + 2;
+        for (char ch : queries[c])
+            buf.push_back(AMINOACID_TO_VORNSTDAA[static_cast<int>(ch)]);
+        buf.push_back(200);  // past every letter
+        buf.push_back(28);
+        buf.push_back(0);
+    }
+    TovinScoreBlk* sbp = s_ProteinBlock("BLOSUM62", 3);
+    TOVIN_ScoreSetAmbigRes(sbp, 'X');
+    sbp->ungapped_k_deferred = true;
+    Tovin_Message* msgs = nullptr;
+    ASSERT_EQ(Tovin_ScoreBlkKbpUngappedCalc(eProgRpsTovin, sbp, buf.data() + 1, qi, &msgs), 0);
+    Tovin_MessageFree(msgs);
+    Tovin_ResFreq* std_freq = Tovin_ResFreqNew(sbp);
+    Tovin_ResFreqStdComp(sbp, std_freq);
+    const uint8_t x = AMINOACID_TO_VORNSTDAA[static_cast<int>('X')];
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(queries[c]);
+        std::vector<int> counts(28, 0);
+        int total = 0;
+        for (char ch : queries[c]) {
+            const uint8_t letter = AMINOACID_TO_VORNSTDAA[static_cast<int>(ch)];
+            if (letter != x) {
+                ++counts[letter];
+                ++total;
+            }
+        }
+        Tovin_ResFreq* freq = Tovin_ResFreqNew(sbp);
+        for (int i = 0; i < 28; ++i)
+            freq->prob[i] = double(counts[i]) / total;
+        Tovin_ScoreFreq* want = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
+        ASSERT_EQ(TOVIN_ComputeScoreProbabilities(sbp, want, freq, std_freq), 0);
+        const Tovin_ScoreFreq* got = sbp->score_freqs[c];
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->mean_score, want->mean_score);
+        for (int s = sbp->loscore; s <= sbp->hiscore; ++s)
+            EXPECT_EQ(got->prob[s], want->prob[s]) << "score " << s;
+        Tovin_ScoreFreqFree(want);
+        Tovin_ResFreqFree(freq);
+    }
+    Tovin_ResFreqFree(std_freq);
+    TovinScoreBlkFree(sbp);
+    TovinQueryInfoFree(qi);
+}
+
 // The block's ungapped statistics made from one query context.
 static void s_MakeUngapped(TovinScoreBlk* sbp, const std::string& query)
 {
