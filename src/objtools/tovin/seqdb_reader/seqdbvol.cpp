@@ -740,7 +740,16 @@ void CSeqDBVol::SeqidToOids(CSeq_id& seqid, std::vector<int>& oids, CSeqDBLockHo
     std::string str_id;
     bool simplified = false;
     const ESeqDBIdType type = SeqDB_SimplifySeqid(seqid, nullptr, ident, str_id, simplified);
-    x_StringToOids(seqid.AsFastaString(), type, ident, str_id, simplified, oids, locked);
+    // Only the text index and its version check read the FASTA form, so a
+    // volume without one is spared making it for every id.
+    std::string text;
+    if (type == eTiId || type == eStringId) {
+        if (!m_StrFileOpened)
+            x_OpenStrFile();
+        if (m_IsamStr.NotEmpty())
+            text = seqid.AsFastaString();
+    }
+    x_StringToOids(text, type, ident, str_id, simplified, oids, locked);
 }
 
 void CSeqDBVol::x_StringToOids(const std::string& acc, ESeqDBIdType ident_type,
