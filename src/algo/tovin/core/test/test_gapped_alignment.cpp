@@ -4,6 +4,7 @@
 #include <algo/tovin/core/tovin_gapalign.hpp>
 #include <algo/tovin/core/tovin_hits.hpp>
 #include "tovin_gapalign_private.hpp"
+#include "gap_aligner.hpp"
 
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
@@ -143,33 +144,6 @@ TEST(EditScript, FailedGrowthIsReportedNotDropped)
 // ---------------------------------------------------------------------------
 
 static const char kAminoAcids[] = "ARNDCQEGHILKMFPSTWYV";
-
-struct SAligner {
-    TovinScoreBlk* sbp = nullptr;
-    TovinExtensionOptions ext_opts{};
-    TovinExtensionParameters ext{};
-    TovinScoringParameters score{};
-    TovinGapAlignStruct* ga = nullptr;
-
-    explicit SAligner(int gap_open = 11, int gap_extend = 1, int x_drop = 38)
-    {
-        sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
-        sbp->name = strdup("BLOSUM62");
-        EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
-        ext_opts.ePrelimGapExt = ePrelimGapDynProg;
-        ext.options = &ext_opts;
-        ext.gap_x_dropoff = x_drop;
-        score.gap_open = gap_open;
-        score.gap_extend = gap_extend;
-        EXPECT_EQ(TOVIN_GapAlignStructNew(&score, &ext, 1000, sbp, &ga), 0);
-    }
-    ~SAligner()
-    {
-        TOVIN_GapAlignStructFree(ga);
-        TovinScoreBlkFree(sbp);
-    }
-    int Pair(uint8_t a, uint8_t b) const { return sbp->score_matrix->scores[a][b]; }
-};
 
 static std::vector<uint8_t> s_Protein(const std::string& text)
 {

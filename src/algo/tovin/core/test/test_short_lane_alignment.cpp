@@ -5,6 +5,7 @@
 #include <algo/tovin/core/tovin_encoding.hpp>
 #include <algo/tovin/core/tovin_psi_priv.hpp>
 #include "tovin_gapalign_private.hpp"
+#include "gap_aligner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +45,14 @@ std::ostream& operator<<(std::ostream& out, const SPass& p)
 /// A profile of `length` rows scored like BLOSUM62 times `scale` around a
 /// consensus, with noise, and an aligner over it; with no scale the
 /// consensus is a query scored by BLOSUM62 itself.
-struct SProfileAligner {
+struct SProfileAligner : SAligner {
     std::mt19937 rng;
-    TovinScoreBlk* sbp = nullptr;
-    TovinExtensionOptions ext_opts{};
-    TovinExtensionParameters ext{};
-    TovinScoringParameters score{};
-    TovinGapAlignStruct* ga = nullptr;
     std::vector<uint8_t> consensus;
 
     SProfileAligner(int length, int scale, int gap_open, int gap_extend, int x_drop,
                     unsigned seed)
-        : rng(seed)
+        : SAligner(gap_open, gap_extend, x_drop, false), rng(seed)
     {
-        sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
-        sbp->name = strdup("BLOSUM62");
-        EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
         consensus = Random(length);
         if (scale > 0) {
             sbp->pssm = SZevOvezoScoreMatrixNew(length);
@@ -67,20 +60,9 @@ struct SProfileAligner {
                 for (int r = 0; r < sbp->alphabet_size; ++r)
                     Row(p)[r] = scale * Pair(consensus[p], r) + static_cast<int>(rng() % 41) - 20;
         }
-        ext_opts.ePrelimGapExt = ePrelimGapDynProg;
-        ext.options = &ext_opts;
-        ext.gap_x_dropoff = x_drop;
-        score.gap_open = gap_open;
-        score.gap_extend = gap_extend;
-        EXPECT_EQ(TOVIN_GapAlignStructNew(&score, &ext, 1000, sbp, &ga), 0);
-    }
-    ~SProfileAligner()
-    {
-        TOVIN_GapAlignStructFree(ga);
-        TovinScoreBlkFree(sbp);
+        MakeWorkspace();
     }
     int32_t* Row(int p) { return sbp->pssm->matrix->scores[p]; }
-    int Pair(uint8_t a, uint8_t b) const { return sbp->score_matrix->scores[a][b]; }
     std::vector<uint8_t> Random(int length)
     {
         static const char kAminoAcids[] = "ARNDCQEGHILKMFPSTWYV";
