@@ -36,6 +36,13 @@ const int32_t kRowMax = 2048;
 const int16_t kNeg16 = INT16_MIN;
 /// How many rows ahead a row's scores are asked for.
 const int32_t kAhead = 4;
+/// Rows past the best cell's row that still keep their traceback states.
+/// Most rows after the final best are walked only to see that it stays, so
+/// the rows past this many go without states; should the best move on
+/// among them after all, they are made again with states from the scores
+/// kept at the first of them.
+const int32_t kStatesPastBest = 16;
+static_assert(kStatesPastBest >= 1, "the first row keeps its states");
 
 bool s_Avx2()
 {
@@ -131,8 +138,9 @@ TOVIN_SHORT_AVX2 inline unsigned s_Living(const int16_t* H, int32_t b0, __m256i 
 
 /// Columns b0 to b0 + 15 of a row, the scores of the row above read from
 /// `above` (one column back for the diagonal) and written to H; without
-/// kFull the lanes from `limit` on are left out.
-template <bool kFull>
+/// kFull the lanes from `limit` on are left out, without kStates no
+/// traceback states are written.
+template <bool kFull, bool kStates>
 TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t b0, int32_t limit,
     const int16_t* above, int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
@@ -171,18 +179,22 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
         p.floor = _mm256_subs_epi16(p.s_carry, k.xdrop);
     }
     const __m256i dead = _mm256_cmpgt_epi16(floor, s);
-    __m256i op = _mm256_blendv_epi8(k.aligned, k.subject_gap, _mm256_cmpgt_epi16(e, diagonal));
-    op = _mm256_andnot_si256(_mm256_cmpgt_epi16(row_gap, d), op);  // in query: 0
-    // A gap carried on rather than opened: x - ge >= s - goe.  Where the
-    // next row's column gap is on a path its better half is exact, so the
-    // saturated sums decide as the 32-bit ones.
     const __m256i e_open = _mm256_subs_epi16(s, k.goe), e_carried = _mm256_subs_epi16(e, k.ge);
-    op = _mm256_or_si256(op, _mm256_andnot_si256(_mm256_cmpgt_epi16(e_open, e_carried), k.vertical));
-    op = _mm256_or_si256(
-        op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_adds_epi16(row_gap, k.ext_less), s),
-                             k.horizontal));
-    const __m256i op_bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(op, op), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(states), _mm256_castsi256_si128(op_bytes));
+    if (kStates) {
+        __m256i op =
+            _mm256_blendv_epi8(k.aligned, k.subject_gap, _mm256_cmpgt_epi16(e, diagonal));
+        op = _mm256_andnot_si256(_mm256_cmpgt_epi16(row_gap, d), op);  // in query: 0
+        // A gap carried on rather than opened: x - ge >= s - goe.  Where the
+        // next row's column gap is on a path its better half is exact, so the
+        // saturated sums decide as the 32-bit ones.
+        op = _mm256_or_si256(
+            op, _mm256_andnot_si256(_mm256_cmpgt_epi16(e_open, e_carried), k.vertical));
+        op = _mm256_or_si256(
+            op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_adds_epi16(row_gap, k.ext_less), s),
+                                 k.horizontal));
+        const __m256i op_bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(op, op), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(states), _mm256_castsi256_si128(op_bytes));
+    }
     // Dead cells and the lanes left out store minus infinity, which no
     // living cell reaches (its floor lies above -x_drop).
     if (kFull)
@@ -191,6 +203,29 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0),
                             _mm256_blendv_epi8(k.neg, s, _mm256_andnot_si256(dead, valid)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0), _mm256_max_epi16(e_open, e_carried));
+}
+
+/// A row's blocks from first_b to the band's end b_size (the last one cut
+/// at `limit`); the last block's start, first_b - 16 for none.
+template <bool kStates>
+TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline int32_t s_RowBlocks(
+    SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t first_b, int32_t b_size,
+    int32_t limit, const int16_t* above, int16_t* H, int16_t* E, const uint8_t* columns,
+    uint8_t* states)
+{
+    // A block's lanes past the band read minus infinity above them, so
+    // they hold the row gap the band's end carries on (or die), as the
+    // cells past it would; only the first row and the last column stop
+    // the lanes.
+    int32_t b0 = first_b;
+    for (const int32_t stop = std::min(b_size, limit - 15); b0 < stop; b0 += 16)
+        s_Block16<true, kStates>(p, k, row, b0, limit, above, H, E, columns,
+                                 states + (b0 - first_b));
+    if (b0 >= b_size)
+        return b0 - 16;
+    s_Block16<false, kStates>(p, k, row, b0, limit, above, H, E, columns,
+                              states + (b0 - first_b));
+    return b0;
 }
 
 template <class TRowOf, class TColumnOf>
@@ -258,6 +293,11 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
 
     // The lanes past the first row's band: their cells lie outside it.
     int32_t limit = b_size;
+    // The rows without states: the first of them (0 for none), the scores
+    // and column gaps they start from (the row above's band and a vector
+    // past it) and its band; rows up to states_until keep states whatever.
+    int32_t kept_row = 0, kept_first_b = 0, kept_b_size = 0, kept_cells = 0, states_until = 0;
+    uint8_t* kept = nullptr;
     for (int32_t a = 1; a <= M; ++a) {
         if (best > best_limit)
             return -1;
@@ -279,17 +319,37 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         }
 
         const int32_t row_first_b = first_b, row_end = b_size;
-        // The last row's chunk while it has room to spare (twice the row's).
-        const int32_t want = b_size + extra - first_b + 16;
-        if (!chunk || chunk->capacity - chunk->used <= 2 * want)
-            chunk = s_GapStateGetChunk(ga, want);
-        if (!tables.Reserve(a) || !chunk) {
-            edit_block->failed = true;
-            break;
+        const bool with_states = a <= states_until || a - best_a <= kStatesPastBest;
+        uint8_t* states = nullptr;
+        if (!with_states && !kept_row) {
+            kept_cells = b_size + 17 - first_b;
+            GapStateChunk* c = s_GapStateGetChunk(ga, 4 * kept_cells);
+            if (!c) {
+                edit_block->failed = true;
+                break;
+            }
+            kept = c->states + c->used;
+            c->used += 4 * kept_cells;
+            memcpy(kept, above + first_b - 1, 2 * kept_cells);
+            memcpy(kept + 2 * kept_cells, E + first_b, 2 * kept_cells - 2);
+            kept_row = a;
+            kept_first_b = first_b;
+            kept_b_size = b_size;
         }
-        uint8_t* const states = chunk->states + chunk->used;
-        tables.rows[a] = states;
-        tables.starts[a] = first_b;
+        if (with_states) {
+            kept_row = 0;
+            // The last row's chunk while it has room to spare (twice the row's).
+            const int32_t want = b_size + extra - first_b + 16;
+            if (!chunk || chunk->capacity - chunk->used <= 2 * want)
+                chunk = s_GapStateGetChunk(ga, want);
+            if (!tables.Reserve(a) || !chunk) {
+                edit_block->failed = true;
+                break;
+            }
+            states = chunk->states + chunk->used;
+            tables.rows[a] = states;
+            tables.starts[a] = first_b;
+        }
 
         SRowPass16 p;
         p.g_carry = k.neg;
@@ -300,22 +360,27 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         // The next row's first lane may take its diagonal from this row's
         // column before the band.
         H[first_b - 1] = kNeg16;
-        // A block's lanes past the band read minus infinity above them, so
-        // they hold the row gap the band's end carries on (or die), as the
-        // cells past it would; only the first row and the last column stop
-        // the lanes.
-        int32_t b0 = first_b;
-        for (const int32_t stop = std::min(b_size, limit - 15); b0 < stop; b0 += 16)
-            s_Block16<true>(p, k, row, b0, limit, above, H, E, columns, states + (b0 - row_first_b));
-        int32_t last_b0 = b0 - 16;
-        if (b0 < b_size) {
-            s_Block16<false>(p, k, row, b0, limit, above, H, E, columns, states + (b0 - row_first_b));
-            last_b0 = b0;
-        }
+        const int32_t last_b0 =
+            with_states
+                ? s_RowBlocks<true>(p, k, row, first_b, b_size, limit, above, H, E, columns, states)
+                : s_RowBlocks<false>(p, k, row, first_b, b_size, limit, above, H, E, columns,
+                                     nullptr);
         const int32_t block_end = std::min(last_b0 + 16, limit);
         limit = N + 1;
 
         if (p.row_best_b >= 0) {
+            if (!with_states) {
+                // Back to the first row without states, and states from
+                // there to this row.
+                memcpy(above + kept_first_b - 1, kept, 2 * kept_cells);
+                memcpy(E + kept_first_b, kept + 2 * kept_cells, 2 * kept_cells - 2);
+                first_b = kept_first_b;
+                b_size = kept_b_size;
+                states_until = a;
+                a = kept_row - 1;
+                kept_row = 0;
+                continue;
+            }
             best = static_cast<int16_t>(_mm256_extract_epi16(p.s_carry, 0));
             best_a = a;
             best_b = p.row_best_b;
@@ -326,7 +391,8 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         for (; b <= last_b0 && !(living = s_Living(H, b, k.neg)); b += 16) {
         }
         if (!living) {
-            chunk->used += 1;
+            if (with_states)
+                chunk->used += 1;
             break;
         }
         first_b = b + __builtin_ctz(living) / 2;
@@ -344,7 +410,8 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
             while (row_gap >= best - x_drop && b_size <= N) {
                 H[b_size] = static_cast<int16_t>(row_gap);
                 E[b_size] = static_cast<int16_t>(row_gap - goe);
-                states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
+                if (with_states)
+                    states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
                 row_gap -= gap_extend;
                 ++b_size;
             }
@@ -352,10 +419,12 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         if (b_size <= N) {  // a dead column ends the band, and the next row's lanes past it
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b_size), k.neg);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b_size), k.neg);
-            states[b_size - row_first_b] = 0;
+            if (with_states)
+                states[b_size - row_first_b] = 0;
             ++b_size;
         }
-        chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+        if (with_states)
+            chunk->used += std::max(row_end, b_size) - row_first_b + 1;
         std::swap(above, H);
     }
     *a_offset = best_a;

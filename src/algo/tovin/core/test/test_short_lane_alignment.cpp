@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace vorn;
@@ -268,4 +269,43 @@ TEST(ShortLaneXDrop, RowGapsPastTheBandAndTheSubjectsEndGiveTheScalarPassesExten
     }
     EXPECT_GT(cases, 150);
     EXPECT_GT(gapped, 50);
+}
+
+// The best moving on again after a long run of rows without a rise (a
+// stretch of the profile the subject lacks, or holds unrelated), twice in
+// a pass, forwards and backwards.
+TEST(ShortLaneXDrop, BestsLongAfterTheLastGiveTheScalarPassesExtensions)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    enum { kLength = 150, kFirst = 45, kSecond = 90 };
+    for (int x_drop : {2077, 9000}) {
+        SProfileAligner al(kLength, 32, 352, 32, x_drop, 23);
+        for (int stretch : {3, 12, 17, 24, 30}) {
+            for (bool deleted : {true, false}) {
+                std::vector<uint8_t> subject;
+                for (int p = 0; p < kLength; ++p) {
+                    if ((p < kFirst || p >= kFirst + stretch)
+                        && (p < kSecond || p >= kSecond + stretch))
+                        subject.push_back(al.consensus[p]);
+                    else if (!deleted)
+                        subject.push_back(al.Random(1)[0]);
+                }
+                for (bool reverse : {false, true}) {
+                    const int q = reverse ? kLength - 10 : 10;
+                    const int s = reverse ? int(subject.size()) - 10 : 10;
+                    const SPass want = al.Run(subject, q, s, reverse, false);
+                    const SPass got = al.Run(subject, q, s, reverse, true);
+                    const std::string what = std::to_string(stretch)
+                                             + (deleted ? " deleted" : " unrelated")
+                                             + (reverse ? " backwards" : "") + ", x_drop "
+                                             + std::to_string(x_drop);
+                    ASSERT_GE(got.score, 0) << what;
+                    EXPECT_EQ(got, want) << what;
+                    // The best lies past both stretches.
+                    EXPECT_GT(want.a, reverse ? q - kFirst : kSecond + stretch - q) << what;
+                }
+            }
+        }
+    }
 }
