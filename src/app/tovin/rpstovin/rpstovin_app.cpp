@@ -29,6 +29,8 @@
 #include <serial/rpcbase.hpp>
 #include <util/util_exception.hpp>
 
+#include <malloc.h>
+
 #include <ios>
 #include <memory>
 #include <new>
@@ -40,6 +42,18 @@ using namespace vorn::tovin;
 using namespace vorn::objects;
 
 namespace {
+
+// The searches free and make again blocks of a few hundred kilobytes batch
+// after batch: given back to the system (a trimmed heap top, a mapping of
+// their own), each comes back as fresh pages to fault in.  Fixed limits
+// keep them in the heap; the peak stays that of the largest batch.  Blocks
+// of megabytes keep their own mappings, whose pages are zero until touched:
+// from the heap, a zeroed one would be written whole.
+void s_KeepFreedMemory(void)
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+}
 
 // While the remote service is spoken to, the connection's own reports of
 // each failed try are not the user's business: the failure that ends the
@@ -192,6 +206,7 @@ void CRPSTovinApp::Init(void)
 int CRPSTovinApp::Run(void)
 {
     int status = 0;
+    s_KeepFreedMemory();
     CTovinAppDiagHandler bah;
 
 #define TOVIN_RUN_ERR(text) ERR_POST(Error << (text))
