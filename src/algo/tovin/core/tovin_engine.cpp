@@ -527,7 +527,7 @@ int16_t TovinEngineAux::Init(int32_t query_length, const TovinInitialWordParamet
     seeds = TOVIN_InitHitListNew();
     if (!seeds)
         return kTovinStatusOutOfMemory;
-    hit_buffer.resize(GetOffsetArraySize(lookup_wrap));
+    hit_buffer.Resize(GetOffsetArraySize(lookup_wrap));
     return 0;
 }
 

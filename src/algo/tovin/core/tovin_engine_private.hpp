@@ -5,7 +5,8 @@
 
 #include <algo/tovin/core/tovin_engine.hpp>
 
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 namespace vorn {
 
@@ -33,6 +34,24 @@ typedef int16_t (*TovinMapReadsType)(const TOVIN_SequenceBlk* subject,
                                      TovinUngappedStats* ungapped_counters,
                                      TovinGappedStats* gapped_counters);
 
+/// The scanner's room for word hits.  It writes the hits it reports before
+/// they are read, so the room is not zeroed: a batch of short queries never
+/// touches it.
+class CHitBuffer {
+public:
+    void Resize(size_t count)
+    {
+        m_Pairs.reset(count ? new TovinOffsetPair[count] : nullptr);
+        m_Count = count;
+    }
+    TovinOffsetPair* data() { return m_Pairs.get(); }
+    size_t size() const { return m_Count; }
+
+private:
+    std::unique_ptr<TovinOffsetPair[]> m_Pairs;
+    size_t m_Count = 0;
+};
+
 /// The plug-ins of one search, chosen by the roads from the lookup table
 /// kind and the preliminary gapped method, and the working records they
 /// share from subject to subject.
@@ -42,7 +61,7 @@ struct TovinEngineAux {
     TovinGappedScoreType         gapped_score = nullptr;
     TovinMapReadsType            map_reads = nullptr;
     TovinInitHitList*            seeds = nullptr;
-    std::vector<TovinOffsetPair> hit_buffer;
+    CHitBuffer                   hit_buffer;
     MapperWordHits*              read_word_hits = nullptr;
 
     TovinEngineAux() = default;
