@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -1262,16 +1263,18 @@ int16_t TovinRPSBatchWordFinder(const TOVIN_SequenceBlk* const* subjects, int32_
         int32_t starts[kRPSBatchSize + 1] = {0};
         for (int32_t j = 0; j < count && j < kRPSBatchSize; ++j)
             starts[j + 1] = starts[j] + std::max(subjects[j]->length, 0);
-        std::vector<int32_t> columns(starts[std::min<int32_t>(count, kRPSBatchSize)]);
+        // Written whole below: not zeroed first.
+        std::unique_ptr<int32_t[]> columns(
+            new int32_t[starts[std::min<int32_t>(count, kRPSBatchSize)]]);
         for (int32_t j = 0; j < count && j < kRPSBatchSize; ++j)
             s_SubjectColumns(subjects[j]->sequence, subjects[j]->length, stride,
-                             columns.data() + starts[j]);
+                             columns.get() + starts[j]);
         return s_RPSBatchFindWords(
             [&](const TOVIN_SequenceBlk* s) {
                 const int32_t* own = nullptr;
                 for (int32_t j = 0; j < count && j < kRPSBatchSize; ++j)
                     if (subjects[j] == s)
-                        own = columns.data() + starts[j];
+                        own = columns.get() + starts[j];
                 return SStridedPssmScore<int16_t, false>{lut->narrow_rows, stride, s->sequence,
                                                          own};
             },
