@@ -668,6 +668,37 @@ SStartState s_StartState(const char* matrix_name, double factor, int32_t rows, b
     return s;
 }
 
+/// The columns of a row of ratios that the profile's frequencies can give,
+/// the standard residues: 1, 3 to 20, and 22.  A frequency's test or a
+/// residue outside them leaves a cell the matrix's, which a store need
+/// not keep.
+constexpr int kOwnColumns = 20, kOwnRunFirst = 3, kOwnRunLength = 18, kOwnLast = 22;
+
+void s_PackOwnColumns(const double* row, double* to)
+{
+    to[0] = row[1];
+    memcpy(to + 1, row + kOwnRunFirst, kOwnRunLength * sizeof(double));
+    to[kOwnColumns - 1] = row[kOwnLast];
+}
+
+/// The row of `from`'s own columns and `matrix_row`'s others.
+void s_UnpackOwnColumns(const double* from, const double* matrix_row, double* row)
+{
+    memcpy(row, matrix_row, kTovinCompoAlphsize * sizeof(double));
+    row[1] = from[0];
+    memcpy(row + kOwnRunFirst, from + 1, kOwnRunLength * sizeof(double));
+    row[kOwnLast] = from[kOwnColumns - 1];
+}
+
+/// Whether `row` is, bit for bit, its own columns and `matrix_row`'s others.
+bool s_OthersAreMatrix(const double* row, const double* matrix_row)
+{
+    double packed[kOwnColumns], back[kTovinCompoAlphsize];
+    s_PackOwnColumns(row, packed);
+    s_UnpackOwnColumns(packed, matrix_row, back);
+    return memcmp(back, row, sizeof back) == 0;
+}
+
 /// A profile's start matrix with what it was made from and what making it
 /// left in the score block; never changed once made, so that a store can
 /// hand it to several threads.
@@ -678,8 +709,12 @@ struct SStartEntry {
     // the store holds most of the profiles; else in 32.
     std::unique_ptr<int16_t[]> start_matrix_narrow;  // not zeroed: written whole
     std::vector<int32_t> start_matrix;
-    std::vector<double>  start_log_ratios;  // the same
-    std::vector<double>  start_freq_ratios; // the same, as a later pair's take them
+    // The logs and the ratios as a later pair's take them: of each row only
+    // the standard residues' columns (kOwnColumns) when own_columns_only,
+    // the rest being the matrix's of the row's residue; else every column.
+    std::vector<double>  start_log_ratios;
+    std::vector<double>  start_freq_ratios;
+    bool                 own_columns_only = false;
     double               ungapped_lambda = 0.0;
     int32_t              start_low = 0, start_high = 0;  // as the info keeps them
     // The start lambda's bins of an info of bins_rows rows, or none.
@@ -926,11 +961,14 @@ void Tovin_WidenStartRows(const int16_t* from, int32_t* const* to, int32_t rows,
 
 namespace {
 
-/// The start matrix of `key` and its ratios from the cache or its store,
-/// with the score block left as making it would have left it; false when
-/// neither holds it.
+bool s_StandardTables(TovinRedoStartCache* cache, const char* matrix_name);
+
+/// The start matrix of `key` (whose profile is `query`) and its ratios from
+/// the cache or its store, with the score block left as making it would
+/// have left it; false when neither holds it.
 bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
-                      Tovin_MatrixInfo* info, TovinScoreBlk* sbp)
+                      const TOVIN_SequenceBlk* query, Tovin_MatrixInfo* info,
+                      TovinScoreBlk* sbp)
 {
     if (!cache)
         return false;
@@ -942,6 +980,8 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
         cache->entry = std::move(stored);
     }
     const SStartEntry& e = *cache->entry;
+    if (e.own_columns_only && !s_StandardTables(cache, before.matrix_name.c_str()))
+        return false;
     if (!e.psi_after.Restore(sbp->karlin_psi) || !e.gap_psi_after.Restore(sbp->karlin_gap_psi))
         return false;
     // Rows past the profile's keep zero ratios, whose logs are never read.
@@ -959,6 +999,16 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
         if (!narrow)
             memcpy(info->start_matrix[i], &e.start_matrix[at],
                    kTovinCompoAlphsize * sizeof(int32_t));
+        if (e.own_columns_only) {
+            const uint8_t r = query->sequence[i];
+            const size_t own = size_t(i) * kOwnColumns;
+            s_UnpackOwnColumns(&e.start_log_ratios[own],
+                               &cache->std_logs[size_t(r) * kTovinCompoAlphsize],
+                               info->start_log_ratios[i]);
+            s_UnpackOwnColumns(&e.start_freq_ratios[own], cache->std_ratios->ratios[r],
+                               info->start_freq_ratios[i]);
+            continue;
+        }
         memcpy(info->start_log_ratios[i], &e.start_log_ratios[at],
                kTovinCompoAlphsize * sizeof(double));
         memcpy(info->start_freq_ratios[i], &e.start_freq_ratios[at],
@@ -1096,20 +1146,42 @@ int s_StartMatrixLambda(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp, double
     return 0;
 }
 
+/// Whether every row of `info`'s ratios and logs is its own columns and
+/// the cache's standard tables' others, of the row's residue in `query`.
+bool s_OnlyOwnColumns(const TovinRedoStartCache* cache, const SStartState& before,
+                      const TOVIN_SequenceBlk* query, const Tovin_MatrixInfo* info)
+{
+    if (!cache->std_ratios || cache->std_logs.empty() || cache->tables_matrix != before.matrix_name)
+        return false;
+    for (int32_t i = 0; i < before.rows; ++i) {
+        const uint8_t r = query->sequence[i];
+        if (r >= kTovinCompoAlphsize
+            || !s_OthersAreMatrix(info->start_log_ratios[i],
+                                  &cache->std_logs[size_t(r) * kTovinCompoAlphsize])
+            || !s_OthersAreMatrix(info->start_freq_ratios[i], cache->std_ratios->ratios[r]))
+            return false;
+    }
+    return true;
+}
+
 void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
-                    const Tovin_MatrixInfo* info, const TovinScoreBlk* sbp)
+                    const TOVIN_SequenceBlk* query, const Tovin_MatrixInfo* info,
+                    const TovinScoreBlk* sbp)
 {
     if (!cache)
         return;
     cache->entry.reset();
     std::shared_ptr<SStartEntry> e;
+    const bool own = s_OnlyOwnColumns(cache, before, query, info);
     try {
         e = std::make_shared<SStartEntry>();
         // Room only: each row is copied in once, not zeroed first.
         const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
+        const size_t ratios = size_t(before.rows) * (own ? kOwnColumns : kTovinCompoAlphsize);
         e->start_matrix_narrow.reset(new int16_t[cells]);
-        e->start_log_ratios.reserve(cells);
-        e->start_freq_ratios.reserve(cells);
+        e->start_log_ratios.reserve(ratios);
+        e->start_freq_ratios.reserve(ratios);
+        e->own_columns_only = own;
         e->before = before;
     } catch (const std::bad_alloc&) {
         return;  // the next list of the profile makes it again
@@ -1135,6 +1207,14 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     for (int32_t i = 0; i < before.rows; ++i) {
         if (!narrow)
             append(e->start_matrix, info->start_matrix[i]);
+        if (own) {
+            double packed[kOwnColumns];
+            s_PackOwnColumns(info->start_log_ratios[i], packed);
+            e->start_log_ratios.insert(e->start_log_ratios.end(), packed, packed + kOwnColumns);
+            s_PackOwnColumns(info->start_freq_ratios[i], packed);
+            e->start_freq_ratios.insert(e->start_freq_ratios.end(), packed, packed + kOwnColumns);
+            continue;
+        }
         append(e->start_log_ratios, info->start_log_ratios[i]);
         append(e->start_freq_ratios, info->start_freq_ratios[i]);
     }
@@ -1636,7 +1716,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 || w->sbp->karlin_ungapped == w->sbp->karlin_gap_psi;
             const SStartState before =
                 s_StartState(matrix_name, factor, start_rows, with_k, w->sbp);
-            if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
+            if (!s_StartFromCache(cache, key, before, query, info, w->sbp)) {
                 if (cache && info == cache->taken_info)
                     cache->taken_holds.reset();
                 if (ratios && !ratios(ratios_context, key)) {
@@ -1656,7 +1736,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                     status = -1;
                     break;
                 }
-                s_StartToCache(cache, key, before, info, w->sbp);
+                s_StartToCache(cache, key, before, query, info, w->sbp);
             }
         } else {
             _PSIMatrixFrequencyRatios* std_ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);
