@@ -681,13 +681,19 @@ void s_PackOwnColumns(const double* row, double* to)
     to[kOwnColumns - 1] = row[kOwnLast];
 }
 
-/// The row of `from`'s own columns and `matrix_row`'s others.
+/// The row of `from`'s own columns and `matrix_row`'s others (0, 2, 21
+/// and from 23), each cell written once.
 void s_UnpackOwnColumns(const double* from, const double* matrix_row, double* row)
 {
-    memcpy(row, matrix_row, kTovinCompoAlphsize * sizeof(double));
+    static_assert(kTovinCompoAlphsize == 28, "the others are 0, 2, 21 and 23 to 27");
+    constexpr int kAfterRun = kOwnRunFirst + kOwnRunLength, kTail = kOwnLast + 1;
+    row[0] = matrix_row[0];
     row[1] = from[0];
+    row[2] = matrix_row[2];
     memcpy(row + kOwnRunFirst, from + 1, kOwnRunLength * sizeof(double));
+    row[kAfterRun] = matrix_row[kAfterRun];
     row[kOwnLast] = from[kOwnColumns - 1];
+    memcpy(row + kTail, matrix_row + kTail, (kTovinCompoAlphsize - kTail) * sizeof(double));
 }
 
 /// Whether `row` is, bit for bit, its own columns and `matrix_row`'s others.
