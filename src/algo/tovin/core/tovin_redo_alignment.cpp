@@ -723,24 +723,26 @@ struct SStartEntry {
     bool                 own_columns_only = false;
     double               ungapped_lambda = 0.0;
     int32_t              start_low = 0, start_high = 0;  // as the info keeps them
-    // The start lambda's bins of an info of bins_rows rows, or none.
-    std::vector<uint16_t> start_bins;
+    // The rows of the info whose start lambda's bins the lanes are of.
     int32_t              bins_rows = 0;
     // The bins' cells in groups of lanes, made once the entry is found
-    // again (a profile met once would not read them), or none.
+    // again (a profile met once would not read them), or none.  The bins
+    // are made for them and not kept: the lanes serve in their place.
     mutable std::once_flag        lanes_once;
     mutable std::vector<uint8_t> start_lane_letters;
     mutable std::vector<int32_t> start_lane_groups;
 
-    /// The lanes of `info`, which holds the entry's range and rows.
+    /// The lanes of `info`, which holds the entry's matrix, range and rows.
     void MakeLanes(const Tovin_MatrixInfo* info) const
     {
         std::call_once(lanes_once, [&] {
             try {
-                Tovin_MakeStartBinLanes(info, start_bins.data(), &start_lane_letters,
-                                        &start_lane_groups);
+                std::vector<uint16_t> bins(size_t(info->rows) * kTovinCompoTrueAlphsize);
+                if (Tovin_MakeStartBins(info, bins.data()))
+                    Tovin_MakeStartBinLanes(info, bins.data(), &start_lane_letters,
+                                            &start_lane_groups);
             } catch (const std::bad_alloc&) {
-                start_lane_letters.clear();  // the bins serve
+                start_lane_letters.clear();  // the histogram serves
                 start_lane_groups.clear();
             }
         });
@@ -751,7 +753,7 @@ struct SStartEntry {
         // The lanes as about the size of the bins' cells, made or not: the
         // store's count stays what it was when the entry came in.
         return sizeof(SStartEntry) + before.matrix_name.size()
-               + start_bins.size() * (sizeof(uint16_t) + 1)
+               + size_t(bins_rows) * kTovinCompoTrueAlphsize
                + (start_matrix_narrow ? size_t(before.rows) * kTovinCompoAlphsize : 0)
                      * sizeof(int16_t)
                + start_matrix.size() * sizeof(int32_t)
@@ -1024,11 +1026,11 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     info->start_low = e.start_low;
     info->start_high = e.start_high;
     info->start_range_kept = 1;
-    info->start_bins =
-        !e.start_bins.empty() && e.bins_rows == info->rows ? e.start_bins.data() : nullptr;
-    if (info->start_bins)
+    info->start_bins = nullptr;
+    const bool same_rows = e.bins_rows == info->rows;
+    if (same_rows)
         e.MakeLanes(info);
-    const bool lanes = info->start_bins && !e.start_lane_groups.empty();
+    const bool lanes = same_rows && !e.start_lane_groups.empty();
     info->start_lane_letters = lanes ? e.start_lane_letters.data() : nullptr;
     info->start_lane_groups = lanes ? e.start_lane_groups.data() : nullptr;
     return true;
@@ -1227,14 +1229,7 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     e->ungapped_lambda = info->ungapped_lambda;
     e->start_low = info->start_low;
     e->start_high = info->start_high;
-    try {
-        e->start_bins.resize(size_t(info->rows) * kTovinCompoTrueAlphsize);
-        e->bins_rows = info->rows;
-        if (!Tovin_MakeStartBins(info, e->start_bins.data()))
-            e->start_bins.clear();
-    } catch (const std::bad_alloc&) {
-        e->start_bins.clear();  // the slower histogram serves
-    }
+    e->bins_rows = info->rows;
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
     cache->key = key;
