@@ -1002,21 +1002,26 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     const bool narrow = e.start_matrix_narrow != nullptr;
     if (narrow && !held)
         Tovin_WidenStartRows(e.start_matrix_narrow.get(), info->start_matrix, before.rows, false);
-    for (int32_t i = 0; i < before.rows && !held; ++i) {
-        const size_t at = size_t(i) * kTovinCompoAlphsize;
-        if (!narrow)
-            memcpy(info->start_matrix[i], &e.start_matrix[at],
-                   kTovinCompoAlphsize * sizeof(int32_t));
-        if (e.own_columns_only) {
-            const uint8_t r = query->sequence[i];
-            const size_t own = size_t(i) * kOwnColumns;
-            s_UnpackOwnColumns(&e.start_log_ratios[own],
-                               &cache->std_logs[size_t(r) * kTovinCompoAlphsize],
-                               info->start_log_ratios[i]);
-            s_UnpackOwnColumns(&e.start_freq_ratios[own], cache->std_ratios->ratios[r],
-                               info->start_freq_ratios[i]);
-            continue;
+    for (int32_t i = 0; i < before.rows && !held && !narrow; ++i)
+        memcpy(info->start_matrix[i], &e.start_matrix[size_t(i) * kTovinCompoAlphsize],
+               kTovinCompoAlphsize * sizeof(int32_t));
+    if (!held && e.own_columns_only) {
+        // In locals: the row copies could alias what holds them.
+        const uint8_t* const residues = query->sequence;
+        const double* const std_logs = cache->std_logs.data();
+        const double* const* const std_ratios = cache->std_ratios->ratios;
+        const double* logs = e.start_log_ratios.data();
+        const double* ratios = e.start_freq_ratios.data();
+        double* const* const to_logs = info->start_log_ratios;
+        double* const* const to_ratios = info->start_freq_ratios;
+        for (int32_t i = 0; i < before.rows; ++i, logs += kOwnColumns, ratios += kOwnColumns) {
+            const uint8_t r = residues[i];
+            s_UnpackOwnColumns(logs, std_logs + size_t(r) * kTovinCompoAlphsize, to_logs[i]);
+            s_UnpackOwnColumns(ratios, std_ratios[r], to_ratios[i]);
         }
+    }
+    for (int32_t i = 0; i < before.rows && !held && !e.own_columns_only; ++i) {
+        const size_t at = size_t(i) * kTovinCompoAlphsize;
         memcpy(info->start_log_ratios[i], &e.start_log_ratios[at],
                kTovinCompoAlphsize * sizeof(double));
         memcpy(info->start_freq_ratios[i], &e.start_freq_ratios[at],
