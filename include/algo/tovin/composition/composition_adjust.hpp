@@ -90,9 +90,10 @@ struct Tovin_MatrixInfo {
     /// position-based start_matrix, which the start lambda then reads
     /// instead; valid while start_matrix and its kept range are unchanged.
     const uint16_t* start_bins;
-    /// Null, or what Tovin_MakeStartBinLanes made of start_bins, which the
-    /// start lambda then reads instead: a group of bins' sums made side by
-    /// side, each the same additions in the same order.
+    /// Null, or what Tovin_MakeStartBinLanes made of the bins of the
+    /// first `rows` rows (start_bins or not kept), which the start lambda
+    /// then reads instead: a group of bins' sums made side by side, each
+    /// the same additions in the same order.
     const uint8_t* start_lane_letters;
     const int32_t* start_lane_groups;
 };

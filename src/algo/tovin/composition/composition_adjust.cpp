@@ -496,7 +496,7 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
 
     // Kept by the thread from one subject to the next; one more for the
     // scores below the range, which the bins count apart.
-    const bool lanes = info->position_based && info->start_bins && info->start_lane_letters
+    const bool lanes = info->position_based && info->start_lane_letters
                        && info->start_lane_groups && info->start_range_kept;
     thread_local std::vector<double> storage;
     try {

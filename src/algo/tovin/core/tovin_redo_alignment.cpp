@@ -668,6 +668,43 @@ SStartState s_StartState(const char* matrix_name, double factor, int32_t rows, b
     return s;
 }
 
+/// The columns of a row of ratios that the profile's frequencies can give,
+/// the standard residues: 1, 3 to 20, and 22.  A frequency's test or a
+/// residue outside them leaves a cell the matrix's, which a store need
+/// not keep.
+constexpr int kOwnColumns = 20, kOwnRunFirst = 3, kOwnRunLength = 18, kOwnLast = 22;
+
+void s_PackOwnColumns(const double* row, double* to)
+{
+    to[0] = row[1];
+    memcpy(to + 1, row + kOwnRunFirst, kOwnRunLength * sizeof(double));
+    to[kOwnColumns - 1] = row[kOwnLast];
+}
+
+/// The row of `from`'s own columns and `matrix_row`'s others (0, 2, 21
+/// and from 23), each cell written once.
+void s_UnpackOwnColumns(const double* from, const double* matrix_row, double* row)
+{
+    static_assert(kTovinCompoAlphsize == 28, "the others are 0, 2, 21 and 23 to 27");
+    constexpr int kAfterRun = kOwnRunFirst + kOwnRunLength, kTail = kOwnLast + 1;
+    row[0] = matrix_row[0];
+    row[1] = from[0];
+    row[2] = matrix_row[2];
+    memcpy(row + kOwnRunFirst, from + 1, kOwnRunLength * sizeof(double));
+    row[kAfterRun] = matrix_row[kAfterRun];
+    row[kOwnLast] = from[kOwnColumns - 1];
+    memcpy(row + kTail, matrix_row + kTail, (kTovinCompoAlphsize - kTail) * sizeof(double));
+}
+
+/// Whether `row` is, bit for bit, its own columns and `matrix_row`'s others.
+bool s_OthersAreMatrix(const double* row, const double* matrix_row)
+{
+    double packed[kOwnColumns], back[kTovinCompoAlphsize];
+    s_PackOwnColumns(row, packed);
+    s_UnpackOwnColumns(packed, matrix_row, back);
+    return memcmp(back, row, sizeof back) == 0;
+}
+
 /// A profile's start matrix with what it was made from and what making it
 /// left in the score block; never changed once made, so that a store can
 /// hand it to several threads.
@@ -678,28 +715,34 @@ struct SStartEntry {
     // the store holds most of the profiles; else in 32.
     std::unique_ptr<int16_t[]> start_matrix_narrow;  // not zeroed: written whole
     std::vector<int32_t> start_matrix;
-    std::vector<double>  start_log_ratios;  // the same
-    std::vector<double>  start_freq_ratios; // the same, as a later pair's take them
+    // The logs and the ratios as a later pair's take them: of each row only
+    // the standard residues' columns (kOwnColumns) when own_columns_only,
+    // the rest being the matrix's of the row's residue; else every column.
+    std::vector<double>  start_log_ratios;
+    std::vector<double>  start_freq_ratios;
+    bool                 own_columns_only = false;
     double               ungapped_lambda = 0.0;
     int32_t              start_low = 0, start_high = 0;  // as the info keeps them
-    // The start lambda's bins of an info of bins_rows rows, or none.
-    std::vector<uint16_t> start_bins;
+    // The rows of the info whose start lambda's bins the lanes are of.
     int32_t              bins_rows = 0;
     // The bins' cells in groups of lanes, made once the entry is found
-    // again (a profile met once would not read them), or none.
+    // again (a profile met once would not read them), or none.  The bins
+    // are made for them and not kept: the lanes serve in their place.
     mutable std::once_flag        lanes_once;
     mutable std::vector<uint8_t> start_lane_letters;
     mutable std::vector<int32_t> start_lane_groups;
 
-    /// The lanes of `info`, which holds the entry's range and rows.
+    /// The lanes of `info`, which holds the entry's matrix, range and rows.
     void MakeLanes(const Tovin_MatrixInfo* info) const
     {
         std::call_once(lanes_once, [&] {
             try {
-                Tovin_MakeStartBinLanes(info, start_bins.data(), &start_lane_letters,
-                                        &start_lane_groups);
+                std::vector<uint16_t> bins(size_t(info->rows) * kTovinCompoTrueAlphsize);
+                if (Tovin_MakeStartBins(info, bins.data()))
+                    Tovin_MakeStartBinLanes(info, bins.data(), &start_lane_letters,
+                                            &start_lane_groups);
             } catch (const std::bad_alloc&) {
-                start_lane_letters.clear();  // the bins serve
+                start_lane_letters.clear();  // the histogram serves
                 start_lane_groups.clear();
             }
         });
@@ -710,7 +753,7 @@ struct SStartEntry {
         // The lanes as about the size of the bins' cells, made or not: the
         // store's count stays what it was when the entry came in.
         return sizeof(SStartEntry) + before.matrix_name.size()
-               + start_bins.size() * (sizeof(uint16_t) + 1)
+               + size_t(bins_rows) * kTovinCompoTrueAlphsize
                + (start_matrix_narrow ? size_t(before.rows) * kTovinCompoAlphsize : 0)
                      * sizeof(int16_t)
                + start_matrix.size() * sizeof(int32_t)
@@ -926,11 +969,14 @@ void Tovin_WidenStartRows(const int16_t* from, int32_t* const* to, int32_t rows,
 
 namespace {
 
-/// The start matrix of `key` and its ratios from the cache or its store,
-/// with the score block left as making it would have left it; false when
-/// neither holds it.
+bool s_StandardTables(TovinRedoStartCache* cache, const char* matrix_name);
+
+/// The start matrix of `key` (whose profile is `query`) and its ratios from
+/// the cache or its store, with the score block left as making it would
+/// have left it; false when neither holds it.
 bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
-                      Tovin_MatrixInfo* info, TovinScoreBlk* sbp)
+                      const TOVIN_SequenceBlk* query, Tovin_MatrixInfo* info,
+                      TovinScoreBlk* sbp)
 {
     if (!cache)
         return false;
@@ -942,6 +988,8 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
         cache->entry = std::move(stored);
     }
     const SStartEntry& e = *cache->entry;
+    if (e.own_columns_only && !s_StandardTables(cache, before.matrix_name.c_str()))
+        return false;
     if (!e.psi_after.Restore(sbp->karlin_psi) || !e.gap_psi_after.Restore(sbp->karlin_gap_psi))
         return false;
     // Rows past the profile's keep zero ratios, whose logs are never read.
@@ -954,11 +1002,26 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     const bool narrow = e.start_matrix_narrow != nullptr;
     if (narrow && !held)
         Tovin_WidenStartRows(e.start_matrix_narrow.get(), info->start_matrix, before.rows, false);
-    for (int32_t i = 0; i < before.rows && !held; ++i) {
+    for (int32_t i = 0; i < before.rows && !held && !narrow; ++i)
+        memcpy(info->start_matrix[i], &e.start_matrix[size_t(i) * kTovinCompoAlphsize],
+               kTovinCompoAlphsize * sizeof(int32_t));
+    if (!held && e.own_columns_only) {
+        // In locals: the row copies could alias what holds them.
+        const uint8_t* const residues = query->sequence;
+        const double* const std_logs = cache->std_logs.data();
+        const double* const* const std_ratios = cache->std_ratios->ratios;
+        const double* logs = e.start_log_ratios.data();
+        const double* ratios = e.start_freq_ratios.data();
+        double* const* const to_logs = info->start_log_ratios;
+        double* const* const to_ratios = info->start_freq_ratios;
+        for (int32_t i = 0; i < before.rows; ++i, logs += kOwnColumns, ratios += kOwnColumns) {
+            const uint8_t r = residues[i];
+            s_UnpackOwnColumns(logs, std_logs + size_t(r) * kTovinCompoAlphsize, to_logs[i]);
+            s_UnpackOwnColumns(ratios, std_ratios[r], to_ratios[i]);
+        }
+    }
+    for (int32_t i = 0; i < before.rows && !held && !e.own_columns_only; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
-        if (!narrow)
-            memcpy(info->start_matrix[i], &e.start_matrix[at],
-                   kTovinCompoAlphsize * sizeof(int32_t));
         memcpy(info->start_log_ratios[i], &e.start_log_ratios[at],
                kTovinCompoAlphsize * sizeof(double));
         memcpy(info->start_freq_ratios[i], &e.start_freq_ratios[at],
@@ -968,11 +1031,11 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     info->start_low = e.start_low;
     info->start_high = e.start_high;
     info->start_range_kept = 1;
-    info->start_bins =
-        !e.start_bins.empty() && e.bins_rows == info->rows ? e.start_bins.data() : nullptr;
-    if (info->start_bins)
+    info->start_bins = nullptr;
+    const bool same_rows = e.bins_rows == info->rows;
+    if (same_rows)
         e.MakeLanes(info);
-    const bool lanes = info->start_bins && !e.start_lane_groups.empty();
+    const bool lanes = same_rows && !e.start_lane_groups.empty();
     info->start_lane_letters = lanes ? e.start_lane_letters.data() : nullptr;
     info->start_lane_groups = lanes ? e.start_lane_groups.data() : nullptr;
     return true;
@@ -1096,20 +1159,42 @@ int s_StartMatrixLambda(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp, double
     return 0;
 }
 
+/// Whether every row of `info`'s ratios and logs is its own columns and
+/// the cache's standard tables' others, of the row's residue in `query`.
+bool s_OnlyOwnColumns(const TovinRedoStartCache* cache, const SStartState& before,
+                      const TOVIN_SequenceBlk* query, const Tovin_MatrixInfo* info)
+{
+    if (!cache->std_ratios || cache->std_logs.empty() || cache->tables_matrix != before.matrix_name)
+        return false;
+    for (int32_t i = 0; i < before.rows; ++i) {
+        const uint8_t r = query->sequence[i];
+        if (r >= kTovinCompoAlphsize
+            || !s_OthersAreMatrix(info->start_log_ratios[i],
+                                  &cache->std_logs[size_t(r) * kTovinCompoAlphsize])
+            || !s_OthersAreMatrix(info->start_freq_ratios[i], cache->std_ratios->ratios[r]))
+            return false;
+    }
+    return true;
+}
+
 void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
-                    const Tovin_MatrixInfo* info, const TovinScoreBlk* sbp)
+                    const TOVIN_SequenceBlk* query, const Tovin_MatrixInfo* info,
+                    const TovinScoreBlk* sbp)
 {
     if (!cache)
         return;
     cache->entry.reset();
     std::shared_ptr<SStartEntry> e;
+    const bool own = s_OnlyOwnColumns(cache, before, query, info);
     try {
         e = std::make_shared<SStartEntry>();
         // Room only: each row is copied in once, not zeroed first.
         const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
+        const size_t ratios = size_t(before.rows) * (own ? kOwnColumns : kTovinCompoAlphsize);
         e->start_matrix_narrow.reset(new int16_t[cells]);
-        e->start_log_ratios.reserve(cells);
-        e->start_freq_ratios.reserve(cells);
+        e->start_log_ratios.reserve(ratios);
+        e->start_freq_ratios.reserve(ratios);
+        e->own_columns_only = own;
         e->before = before;
     } catch (const std::bad_alloc&) {
         return;  // the next list of the profile makes it again
@@ -1135,20 +1220,21 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     for (int32_t i = 0; i < before.rows; ++i) {
         if (!narrow)
             append(e->start_matrix, info->start_matrix[i]);
+        if (own) {
+            double packed[kOwnColumns];
+            s_PackOwnColumns(info->start_log_ratios[i], packed);
+            e->start_log_ratios.insert(e->start_log_ratios.end(), packed, packed + kOwnColumns);
+            s_PackOwnColumns(info->start_freq_ratios[i], packed);
+            e->start_freq_ratios.insert(e->start_freq_ratios.end(), packed, packed + kOwnColumns);
+            continue;
+        }
         append(e->start_log_ratios, info->start_log_ratios[i]);
         append(e->start_freq_ratios, info->start_freq_ratios[i]);
     }
     e->ungapped_lambda = info->ungapped_lambda;
     e->start_low = info->start_low;
     e->start_high = info->start_high;
-    try {
-        e->start_bins.resize(size_t(info->rows) * kTovinCompoTrueAlphsize);
-        e->bins_rows = info->rows;
-        if (!Tovin_MakeStartBins(info, e->start_bins.data()))
-            e->start_bins.clear();
-    } catch (const std::bad_alloc&) {
-        e->start_bins.clear();  // the slower histogram serves
-    }
+    e->bins_rows = info->rows;
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
     cache->key = key;
@@ -1636,7 +1722,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 || w->sbp->karlin_ungapped == w->sbp->karlin_gap_psi;
             const SStartState before =
                 s_StartState(matrix_name, factor, start_rows, with_k, w->sbp);
-            if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
+            if (!s_StartFromCache(cache, key, before, query, info, w->sbp)) {
                 if (cache && info == cache->taken_info)
                     cache->taken_holds.reset();
                 if (ratios && !ratios(ratios_context, key)) {
@@ -1656,7 +1742,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                     status = -1;
                     break;
                 }
-                s_StartToCache(cache, key, before, info, w->sbp);
+                s_StartToCache(cache, key, before, query, info, w->sbp);
             }
         } else {
             _PSIMatrixFrequencyRatios* std_ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);

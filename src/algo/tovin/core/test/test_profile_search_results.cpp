@@ -204,16 +204,11 @@ void s_ExpectSameHits(const std::vector<SRpsHit>& a, const std::vector<SRpsHit>&
     }
 }
 
-}  // namespace
-
 // Start matrices kept across batches: each batch, whichever made the
 // matrices it finds, reports what it reports alone; a store too small for
 // every profile keeps some and makes the rest.
-TEST(ProfileSearchResults, StartStoreKeepsTheHitsOfEveryBatch)
+void s_ExpectStoreKeepsTheHitsOfEveryBatch(const SRpsWorld& w)
 {
-    SRpsWorld w;
-    w.config = SmallWorld();
-    BuildRpsWorld(w);
     const CRpsWorldDb db(w);
     const int nq = static_cast<int>(w.queries.size());
     const int half = nq / 2;
@@ -233,6 +228,47 @@ TEST(ProfileSearchResults, StartStoreKeepsTheHitsOfEveryBatch)
             s_ExpectSameHits(s_Hits(w, &info, batches[i].first, batches[i].second), alone[i]);
         }
     }
+}
+
+}  // namespace
+
+TEST(ProfileSearchResults, StartStoreKeepsTheHitsOfEveryBatch)
+{
+    SRpsWorld w;
+    w.config = SmallWorld();
+    BuildRpsWorld(w);
+    s_ExpectStoreKeepsTheHitsOfEveryBatch(w);
+}
+
+// Rows whose start ratios are partly or wholly the matrix's: a residue
+// outside the standard ones in the profile's sequence, a frequency of
+// zero, a position without frequencies.  The store keeps of a row only
+// the cells its frequencies can give.
+TEST(ProfileSearchResults, StartStoreKeepsRowsOfTheMatrixRatios)
+{
+    SRpsWorld w;
+    w.config = SmallWorld();
+    BuildRpsWorld(w);
+    const uint8_t kX = 21, kA = 1, kC = 3;
+    for (size_t f = 0; f < w.representatives.size(); ++f) {
+        std::vector<uint8_t>& residues = w.representatives[f];
+        std::vector<std::vector<double>>& freqs = w.fx.target_freqs[f];
+        for (size_t p = 0; p < residues.size() && p < freqs.size(); p += 7) {
+            std::vector<double>& row = freqs[p];
+            switch (p / 7 % 3) {
+            case 0:
+                residues[p] = kX;
+                break;
+            case 1:
+                row[kC] += row[kA];
+                row[kA] = 0.0;
+                break;
+            default:
+                std::fill(row.begin(), row.end(), 0.0);
+            }
+        }
+    }
+    s_ExpectStoreKeepsTheHitsOfEveryBatch(w);
 }
 
 // A query's hits do not hang on the queries that share its batch: the
