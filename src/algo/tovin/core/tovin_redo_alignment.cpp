@@ -131,7 +131,9 @@ struct SPssmCopy {
     std::vector<double>   ratios;  // one row of zeros, for rows without ratios
     std::vector<double>   background;
 
-    bool Make(const SZevOvezoScoreMatrix* p, int32_t rows)
+    /// With `copy_rows` false the scores are left to the caller to copy
+    /// (as a deferred copy does, row by row as they are read).
+    bool Make(const SZevOvezoScoreMatrix* p, int32_t rows, bool copy_rows)
     {
         const size_t n = size_t(rows > 0 ? rows : 0);
         try {
@@ -159,7 +161,8 @@ struct SPssmCopy {
         for (size_t i = 0; i < n; ++i) {
             int* const row = to_scores + i * kTovinCompoAlphsize;
             to_rows[i] = row;
-            memcpy(row, from_rows[i], kTovinCompoAlphsize * sizeof(int));
+            if (copy_rows)
+                memcpy(row, from_rows[i], kTovinCompoAlphsize * sizeof(int));
             to_ratios[i] = from_ratios && from_ratios[i] ? from_ratios[i] : no_ratios;
         }
         matrix.scores = score_rows.data();
@@ -239,10 +242,11 @@ bool s_SameShape(const TovinScoreBlk* to, const TovinScoreBlk* from, int32_t n)
 /// them all for each profile-query pair cost more than the rescoring.  The
 /// comment list stays with the original; the scale factor is that of a new
 /// block.  The allocations of `reuse`, an earlier call's block, serve when
-/// they fit: a profile search makes one for every pair.  Freed by
-/// s_ScoreBlkCopyFree.
+/// they fit: a profile search makes one for every pair.  With
+/// `copy_pssm_rows` false the PSSM's scores are left for the caller to copy.
+/// Freed by s_ScoreBlkCopyFree.
 TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int32_t contexts,
-                              SPssmCopy* pssm_copy, TovinScoreBlk* reuse = nullptr)
+                              SPssmCopy* pssm_copy, TovinScoreBlk* reuse, bool copy_pssm_rows)
 {
     const int32_t n = std::min(from->number_of_contexts, contexts);
     if (reuse && !s_SameShape(reuse, from, n))
@@ -286,7 +290,7 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
         }
     }
     if (from->pssm && ok) {
-        if (pssm_copy->Make(from->pssm, pssm_rows))
+        if (pssm_copy->Make(from->pssm, pssm_rows, copy_pssm_rows))
             to->pssm = &pssm_copy->pssm;
         else
             ok = false;
@@ -1510,6 +1514,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
 
     const uint32_t threads = std::max<uint32_t>(1, num_threads);
     std::vector<SThreadWork*> work(threads, nullptr);
+    // The X-drop passes make the PSSM's rows as they read them.
+    const bool deferred_copy = position_based && !smith_waterman;
     // Smallest gapped lambda over the contexts, for the X-drop in bits.
     double min_lambda = DBL_MAX;
     for (int32_t c = 0; c < num_contexts; ++c)
@@ -1532,7 +1538,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             std::swap(spare_sbp, cache->spares.sbp);
             std::swap(spare_ga, cache->spares.gap_align);
         }
-        w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts, &w->pssm_copy, spare_sbp);
+        w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts, &w->pssm_copy, spare_sbp,
+                                !deferred_copy);
         if (w->sbp && spare_ga && s_GapAlignReuse(spare_ga, ext_params, w->sbp))
             std::swap(w->gap_align, spare_ga);
         TOVIN_GapAlignStructFree(spare_ga);
@@ -1700,10 +1707,14 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             break;
         }
         w->matrix = position_based ? w->sbp->pssm->matrix->scores : w->sbp->score_matrix->scores;
-        if (position_based && !smith_waterman) {
+        if (deferred_copy) {
             // The X-drop passes read the rows their bands reach; the
-            // Smith-Waterman pass reads them all.
-            Tovin_DeferredRowsReset(&w->deferred);
+            // Smith-Waterman pass reads them all.  The caller's rows are
+            // copied only where read before a rescaling, which makes its
+            // own: a pair rescaled before its first alignment copies none.
+            Tovin_DeferredRowsCopy(&w->deferred, w->matrix,
+                                   const_cast<const int32_t* const*>(sbp->pssm->matrix->scores),
+                                   query_length);
             w->redo_params->matrix_info->deferred_rows = &w->deferred;
             w->gap_align->deferred_rows = &w->deferred;
         }

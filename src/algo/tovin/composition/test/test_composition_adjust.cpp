@@ -753,6 +753,88 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
     Tovin_MatrixInfoFree(&info);
 }
 
+// A copy left to be made as it is read: only the rows read are copies of
+// the source until a rescaling, whose rows are then made instead, copied
+// ones included; a lambda that is not a number keeps the copies coming, and
+// a rescaling of every row at once leaves none to be copied over it.
+TEST(Composition, DeferredCopiesAreReadUntilARescaling)
+{
+    const int rows = 40;
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
+    ASSERT_NE(info, nullptr);
+    info->ungapped_lambda = kLambda;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> any(0, 999);
+    int32_t** source = Qmv_Int4MatrixNew(rows, 28);
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b) {
+            info->start_freq_ratios[i][b] = std::exp((any(rng) - 500) / 97.0);
+            info->start_matrix[i][b] =
+                static_cast<int32_t>(std::round(std::log(info->start_freq_ratios[i][b]) / kLambda));
+            source[i][b] = any(rng) - 500;
+        }
+    ASSERT_EQ(Tovin_MatrixInfoKeepLogRatios(info), 0);
+    std::vector<double> subject(28, 0.0);
+    for (int k = 0; k < 20; ++k)
+        subject[kCodes20[k]] = (k + 1) / 210.0;
+    const int32_t kPoison = 12345;
+    int32_t** eager = Qmv_Int4MatrixNew(rows, 28);
+    int32_t** lazy = Qmv_Int4MatrixNew(rows, 28);
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b)
+            lazy[i][b] = kPoison;
+    auto row_is = [](int32_t* const* m, const int32_t* const* from, int i) {
+        return std::equal(m[i], m[i] + 28, from[i]);
+    };
+    Tovin_DeferredRows deferred{};
+    Tovin_DeferredRowsCopy(&deferred, lazy, source, rows);
+    info->deferred_rows = &deferred;
+    Tovin_DeferredRowsMake(&deferred, 12);
+    EXPECT_TRUE(row_is(lazy, source, 12));
+    EXPECT_EQ(lazy[rows - 1][0], kPoison);
+
+    double ratio = 0.0;
+    g_lambda_answer = NAN;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    Tovin_DeferredRowsMake(&deferred, rows - 1);
+    EXPECT_TRUE(row_is(lazy, source, rows - 1));
+
+    g_lambda_answer = 0.7 * kLambda;
+    info->deferred_rows = nullptr;
+    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    info->deferred_rows = &deferred;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    Tovin_DeferredRowsMakeAll(&deferred);
+    for (int i = 0; i < rows; ++i)
+        ASSERT_TRUE(row_is(lazy, eager, i)) << i;
+
+    // Without the logs every row is rescaled at once.
+    Qmv_DenseMatrixFree(&info->start_log_ratios);
+    info->deferred_rows = nullptr;
+    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    info->deferred_rows = &deferred;
+    Tovin_DeferredRowsCopy(&deferred, lazy, source, rows);
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    Tovin_DeferredRowsMakeAll(&deferred);
+    for (int i = 0; i < rows; ++i)
+        ASSERT_TRUE(row_is(lazy, eager, i)) << i;
+
+    Qmv_Int4MatrixFree(&source);
+    Qmv_Int4MatrixFree(&eager);
+    Qmv_Int4MatrixFree(&lazy);
+    Tovin_MatrixInfoFree(&info);
+}
+
 namespace {
 
 struct SAdjustFixture : SInfoFixture {
