@@ -562,13 +562,18 @@ void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
     for (int32_t i = 0; i < query_length; ++i) {
         const uint8_t r = query->sequence[i];
         const double* row = freqs && freqs[i] ? freqs[i] : none;
-        const bool residue = std_probs[r] > kMinProb;
         const double* matrix = std_ratios->ratios[r];
         const double* matrix_logs = std_logs + r * kTovinCompoAlphsize;
         double* out = info->start_freq_ratios[i];
         double* logs = info->start_log_ratios[i];
+        if (!(std_probs[r] > kMinProb)) {
+            // No quotient of the row is taken.
+            memcpy(logs, matrix_logs, kTovinCompoAlphsize * sizeof(double));
+            memcpy(out, matrix, kTovinCompoAlphsize * sizeof(double));
+            continue;
+        }
         for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-            const bool take = residue & usable[j] & (row[j] > kMinProb);
+            const bool take = usable[j] & (row[j] > kMinProb);
             logs[j] = take ? logs[j] : matrix_logs[j];
             out[j] = take ? out[j] : matrix[j];
         }
@@ -589,9 +594,13 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
     if (!info->start_log_ratios)
         info->start_log_ratios = Qmv_DenseMatrixNew(info->rows, info->cols);
     if (std_ratios && std_probs && std_logs && data && info->start_log_ratios) {
-        for (int32_t i = 0; i < query_length; ++i)
-            for (int j = 0; j < kTovinCompoAlphsize; ++j)
-                data->target_freqs[i][j] = freqs && freqs[i] ? freqs[i][j] : 0.0;
+        for (int32_t i = 0; i < query_length; ++i) {
+            double* to = data->target_freqs[i];
+            if (freqs && freqs[i])
+                memcpy(to, freqs[i], kTovinCompoAlphsize * sizeof(double));
+            else
+                std::fill(to, to + kTovinCompoAlphsize, 0.0);
+        }
         if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs,
                                         info->start_log_ratios, info->start_freq_ratios) == 0
             && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor, with_k) == 0) {
