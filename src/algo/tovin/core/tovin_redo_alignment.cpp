@@ -127,8 +127,6 @@ struct SPssmCopy {
     Tovin_KarlinBlk       karlin{};
     std::vector<int*>     score_rows;
     std::vector<int>      scores;
-    std::vector<double*>  ratio_rows;
-    std::vector<double>   ratios;  // one row of zeros, for rows without ratios
     std::vector<double>   background;
 
     /// With `copy_rows` false the scores are left to the caller to copy
@@ -143,28 +141,19 @@ struct SPssmCopy {
                 score_rows.resize(std::max<size_t>(n, 1));
             if (scores.size() < n * kTovinCompoAlphsize)
                 scores.resize(n * kTovinCompoAlphsize);
-            if (ratio_rows.size() < std::max<size_t>(n, 1))
-                ratio_rows.resize(std::max<size_t>(n, 1));
-            ratios.assign(kTovinCompoAlphsize, 0.0);
             background.assign(n ? n : 1, 0.0);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        // The ratios are only read: the original's rows serve.  The
-        // pointers are taken once: the row copies could alias them.
+        // The pointers are taken once: the row copies could alias them.
         int** const to_rows = score_rows.data();
         int* const to_scores = scores.data();
-        double** const to_ratios = ratio_rows.data();
-        double* const no_ratios = ratios.data();
         int* const* const from_rows = p->matrix->scores;
-        double* const* const from_ratios = p->frequency_ratios;
-        for (size_t i = 0; i < n; ++i) {
-            int* const row = to_scores + i * kTovinCompoAlphsize;
-            to_rows[i] = row;
-            if (copy_rows)
-                memcpy(row, from_rows[i], kTovinCompoAlphsize * sizeof(int));
-            to_ratios[i] = from_ratios && from_ratios[i] ? from_ratios[i] : no_ratios;
-        }
+        for (size_t i = 0; i < n; ++i)
+            to_rows[i] = to_scores + i * kTovinCompoAlphsize;
+        if (copy_rows)
+            for (size_t i = 0; i < n; ++i)
+                memcpy(to_rows[i], from_rows[i], kTovinCompoAlphsize * sizeof(int));
         matrix.scores = score_rows.data();
         matrix.ncols = n;
         matrix.nrows = kTovinCompoAlphsize;
@@ -173,7 +162,9 @@ struct SPssmCopy {
         if (p->karlin)
             karlin = *p->karlin;
         pssm.matrix = &matrix;
-        pssm.frequency_ratios = ratio_rows.data();
+        // The ratios are only read, and their readers take a missing row
+        // (or none at all) for zeros: the original's serve.
+        pssm.frequency_ratios = p->frequency_ratios;
         pssm.karlin = &karlin;
         return true;
     }
@@ -184,8 +175,6 @@ struct SPssmCopy {
     {
         score_rows.swap(from.score_rows);
         scores.swap(from.scores);
-        ratio_rows.swap(from.ratio_rows);
-        ratios.swap(from.ratios);
         background.swap(from.background);
         from.pssm = SZevOvezoScoreMatrix{};
     }
