@@ -629,16 +629,17 @@ TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
     }
 }
 
-// Rows left to be made as they are read are the rows made at once: none
-// before a read, a run around the row read, all of them on demand, none
-// outside the matrix; a lambda that is not a number leaves them as they were.
-TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
+namespace {
+
+// A position-based info of random ratios (some of them zero), their start
+// scores and their logs, for rows made as they are read.
+Tovin_MatrixInfo* DeferredRowsInfo(int rows, unsigned seed)
 {
-    const int rows = 60;
     Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
-    ASSERT_NE(info, nullptr);
+    if (!info)
+        return nullptr;
     info->ungapped_lambda = kLambda;
-    std::mt19937 rng(3);
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<int> any(0, 999);
     for (int i = 0; i < rows; ++i)
         for (int b = 0; b < 28; ++b) {
@@ -651,10 +652,30 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
             info->start_matrix[i][b] =
                 r == 0.0 ? -32768 : static_cast<int32_t>(std::round(std::log(r) / kLambda));
         }
-    ASSERT_EQ(Tovin_MatrixInfoKeepLogRatios(info), 0);
+    if (Tovin_MatrixInfoKeepLogRatios(info) != 0)
+        Tovin_MatrixInfoFree(&info);
+    return info;
+}
+
+std::vector<double> DeferredRowsSubject()
+{
     std::vector<double> subject(28, 0.0);
     for (int k = 0; k < 20; ++k)
         subject[kCodes20[k]] = (k + 1) / 210.0;
+    return subject;
+}
+
+}  // namespace
+
+// Rows left to be made as they are read are the rows made at once: none
+// before a read, a run around the row read, all of them on demand, none
+// outside the matrix; a lambda that is not a number leaves them as they were.
+TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
+{
+    const int rows = 60;
+    Tovin_MatrixInfo* info = DeferredRowsInfo(rows, 3);
+    ASSERT_NE(info, nullptr);
+    const std::vector<double> subject = DeferredRowsSubject();
     const int32_t kPoison = 12345;
     int32_t** eager = Qmv_Int4MatrixNew(rows + 1, 28);
     int32_t** lazy = Qmv_Int4MatrixNew(rows + 1, 28);
@@ -760,23 +781,13 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
 TEST(Composition, DeferredCopiesAreReadUntilARescaling)
 {
     const int rows = 40;
-    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
+    Tovin_MatrixInfo* info = DeferredRowsInfo(rows, 5);
     ASSERT_NE(info, nullptr);
-    info->ungapped_lambda = kLambda;
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<int> any(0, 999);
+    const std::vector<double> subject = DeferredRowsSubject();
     int32_t** source = Qmv_Int4MatrixNew(rows, 28);
     for (int i = 0; i < rows; ++i)
-        for (int b = 0; b < 28; ++b) {
-            info->start_freq_ratios[i][b] = std::exp((any(rng) - 500) / 97.0);
-            info->start_matrix[i][b] =
-                static_cast<int32_t>(std::round(std::log(info->start_freq_ratios[i][b]) / kLambda));
-            source[i][b] = any(rng) - 500;
-        }
-    ASSERT_EQ(Tovin_MatrixInfoKeepLogRatios(info), 0);
-    std::vector<double> subject(28, 0.0);
-    for (int k = 0; k < 20; ++k)
-        subject[kCodes20[k]] = (k + 1) / 210.0;
+        for (int b = 0; b < 28; ++b)
+            source[i][b] = (i * 37 + b * 11) % 500 - 250;
     const int32_t kPoison = 12345;
     int32_t** eager = Qmv_Int4MatrixNew(rows, 28);
     int32_t** lazy = Qmv_Int4MatrixNew(rows, 28);
