@@ -510,31 +510,38 @@ public:
         if (!passes.m_Any || passes.m_Positions <= 0
             || int64_t(passes.m_High) - passes.m_Low > kMaxDistinctRange)
             return;
-        // The weights gathered by score, then moved down in place to the
-        // present scores alone.
+        // The weights gathered by score, with the scores a cell adds to
+        // marked, then moved down in place to the present scores alone: the
+        // marks are walked instead of the whole range.
         const size_t range = size_t(passes.m_High - passes.m_Low) + 1;
         m_Weights.assign(range, 0.0);
+        std::vector<uint64_t> marked((range + 63) / 64, 0);
         double* weight = m_Weights.data();
         for (size_t row = 0; row < passes.m_Cells; row += 20) {
             const int* scores = passes.m_Scores + row;
             for (int i = 0; i < 20; ++i)
-                if (scores[i] != kScoreMin)
-                    weight[size_t(scores[i] - passes.m_Low)] += passes.m_Share[i];
+                if (scores[i] != kScoreMin) {
+                    const size_t at = size_t(scores[i] - passes.m_Low);
+                    weight[at] += passes.m_Share[i];
+                    marked[at >> 6] |= uint64_t(1) << (at & 63);
+                }
         }
-        size_t present = 0;
-        for (size_t i = 0; i < range; ++i)
-            present += weight[i] != 0.0;
-        // Every entry written and the count moved on only past a present
-        // score: a test per score mispredicts.  One entry to spare for the
-        // write past the last.
-        m_Values.resize(present + 1);
+        size_t marks = 0;
+        for (uint64_t word : marked)
+            marks += size_t(__builtin_popcountll(word));
+        // A mark of no weight (a share of 0) is no present score.  Every
+        // marked entry written and the count moved on only past a present
+        // one; one entry to spare for the write past the last.
+        m_Values.resize(marks + 1);
         size_t n = 0;
-        for (size_t i = 0; i < range; ++i) {
-            const double w = weight[i];
-            m_Values[n] = double(passes.m_Low + int(i));
-            weight[n] = w;
-            n += w != 0.0;
-        }
+        for (size_t at = 0; at < marked.size(); ++at)
+            for (uint64_t word = marked[at]; word; word &= word - 1) {
+                const size_t i = at * 64 + size_t(__builtin_ctzll(word));
+                const double w = weight[i];
+                m_Values[n] = double(passes.m_Low + int(i));
+                weight[n] = w;
+                n += w != 0.0;
+            }
         m_Values.resize(n);
         m_Weights.resize(n);
         // A score of no weight adds a zero to sums that are never -0: the
