@@ -812,33 +812,28 @@ TEST(Composition, DeferredCopiesAreReadUntilARescaling)
     Tovin_DeferredRowsMake(&deferred, rows - 1);
     EXPECT_TRUE(row_is(lazy, source, rows - 1));
 
+    // The matrix rescaled at once and the rows made (from a fresh copy when
+    // asked) are alike.
+    auto rescaled_alike = [&](bool copy_again) {
+        info->deferred_rows = nullptr;
+        ASSERT_EQ(Tovin_CompositionBasedStats(eager, &ratio, info, nullptr, subject.data(),
+                                              FixedLambda, 0),
+                  0);
+        info->deferred_rows = &deferred;
+        if (copy_again)
+            Tovin_DeferredRowsCopy(&deferred, lazy, source, rows);
+        ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &ratio, info, nullptr, subject.data(),
+                                              FixedLambda, 0),
+                  0);
+        Tovin_DeferredRowsMakeAll(&deferred);
+        for (int i = 0; i < rows; ++i)
+            ASSERT_TRUE(row_is(lazy, eager, i)) << i;
+    };
     g_lambda_answer = 0.7 * kLambda;
-    info->deferred_rows = nullptr;
-    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
-    info->deferred_rows = &deferred;
-    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
-    Tovin_DeferredRowsMakeAll(&deferred);
-    for (int i = 0; i < rows; ++i)
-        ASSERT_TRUE(row_is(lazy, eager, i)) << i;
-
+    rescaled_alike(false);
     // Without the logs every row is rescaled at once.
     Qmv_DenseMatrixFree(&info->start_log_ratios);
-    info->deferred_rows = nullptr;
-    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
-    info->deferred_rows = &deferred;
-    Tovin_DeferredRowsCopy(&deferred, lazy, source, rows);
-    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &ratio, info, nullptr, subject.data(),
-                                          FixedLambda, 0),
-              0);
-    Tovin_DeferredRowsMakeAll(&deferred);
-    for (int i = 0; i < rows; ++i)
-        ASSERT_TRUE(row_is(lazy, eager, i)) << i;
+    rescaled_alike(true);
 
     Qmv_Int4MatrixFree(&source);
     Qmv_Int4MatrixFree(&eager);
