@@ -39,11 +39,15 @@ struct Tovin_AaComposition {
 /// rescaling leaves its lambda and the subject's composition here; a reader
 /// calls Tovin_DeferredRowsMake before it reads a row outside
 /// [made_begin, made_end).  Until a rescaling the matrix is as it was and
-/// every row counts as made.
+/// every row counts as made, or its rows are copied as they are first read
+/// (Tovin_DeferredRowsCopy).
 struct Tovin_MatrixInfo;
 struct Tovin_DeferredRows {
     int32_t**               matrix;
     const Tovin_MatrixInfo* info;
+    /// Until a rescaling, null or the rows the matrix's rows are copies of,
+    /// copied when first read.
+    const int32_t* const*   source;
     int32_t                 rows;
     int32_t                 made_begin;
     int32_t                 made_end;
@@ -64,6 +68,10 @@ void Tovin_DeferredRowsMake(Tovin_DeferredRows* deferred, int32_t row);
 void Tovin_DeferredRowsMakeAll(Tovin_DeferredRows* deferred);
 /// Every row counts as made: the matrix is read as it is.
 void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred);
+/// The first `rows` rows of `matrix` made, until a rescaling, as copies of
+/// those of `source` (kTovinCompoAlphsize scores each) when first read.
+void Tovin_DeferredRowsCopy(Tovin_DeferredRows* deferred, int32_t** matrix,
+                            const int32_t* const* source, int32_t rows);
 
 struct Tovin_MatrixInfo {
     char*     matrix_name;

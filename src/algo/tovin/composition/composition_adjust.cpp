@@ -699,13 +699,29 @@ void Tovin_ScaledProfileRow(int32_t* out, const double* logs, const double* rati
 
 void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred)
 {
+    deferred->source = nullptr;
     deferred->made_begin = INT32_MIN;
     deferred->made_end = INT32_MAX;
     deferred->expected_left = false;
 }
 
+void Tovin_DeferredRowsCopy(Tovin_DeferredRows* deferred, int32_t** matrix,
+                            const int32_t* const* source, int32_t rows)
+{
+    deferred->matrix = matrix;
+    deferred->source = source;
+    deferred->rows = rows;
+    deferred->made_begin = deferred->made_end = 0;
+    deferred->expected_left = false;
+}
+
 static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_t to)
 {
+    if (d->source) {
+        for (int32_t i = from; i < to; ++i)
+            memcpy(d->matrix[i], d->source[i], kTovinCompoAlphsize * sizeof(int32_t));
+        return;
+    }
     const Tovin_MatrixInfo* info = d->info;
 #ifdef TOVIN_COMPO_AVX2
     if (s_CompoHasAvx2()) {
@@ -798,6 +814,7 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
         Tovin_DeferredRows* d = info->deferred_rows;
         d->matrix = matrix;
         d->info = info;
+        d->source = nullptr;
         d->rows = rows;
         d->made_begin = d->made_end = 0;
         d->lambda = corrected;
@@ -806,6 +823,9 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
         return 0;
     }
     if (info->position_based) {
+        // Every row is written here: none is left to be made.
+        if (info->deferred_rows)
+            Tovin_DeferredRowsReset(info->deferred_rows);
         // A row of the usual alphabet on the stack: this runs for every subject.
         double stack_row[kTovinCompoAlphsize];
         double* stack_rows[1] = {stack_row};

@@ -326,9 +326,12 @@ int s_FetchRanges(TovinCompo_Subject* subject, const TovinCompo_Range* subject_r
         return -1;
     query_data->data = query_data->buffer + 1;
     query_data->length = q_len;
+    // Through locals: the byte stores could alias the records' fields.
+    const uint8_t* const from = query_sequence + query_range->begin;
+    uint8_t* const to = query_data->data;
     for (int i = 0; i < q_len; ++i) {
-        const uint8_t r = query_sequence[query_range->begin + i];
-        query_data->data[i] = r == kSelenocysteine ? static_cast<uint8_t>(kCysteine) : r;
+        const uint8_t r = from[i];
+        to[i] = r == kSelenocysteine ? static_cast<uint8_t>(kCysteine) : r;
     }
 
     const TovinCompo_SubjectSource* source =

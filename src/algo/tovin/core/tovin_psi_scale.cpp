@@ -6,10 +6,14 @@
 #include <algo/tovin/composition/compo_linalg.hpp>
 
 #include <algorithm>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include "tovin_util_private.hpp"
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -253,22 +257,32 @@ public:
     COmbraxPasses(const int* scores, int32_t positions, double divisor, const double* probs)
         : m_Scores(scores), m_Cells(size_t(positions > 0 ? positions : 0) * 20),
           m_Positions(positions), m_Divisor(divisor), m_Inverse(1.0 / divisor),
-          m_Values(m_Cells), m_RowMissing(m_Cells / 20, 0)
+          m_Values(new double[m_Cells]), m_RowMissing(m_Cells / 20)
     {
-        for (size_t k = 0; k < m_Cells; ++k) {
-            m_Values[k] = scores[k];
-            if (scores[k] == kScoreMin) {
-                m_RowMissing[k / 20] = 1;
-                continue;
+        // A missing score is below every other: it leaves the highest as it
+        // is, the lowest as it is where the row reads it as the top.
+        int low = kScoreMax, high = kScoreMin;
+        for (size_t row = 0; row < m_Cells; row += 20) {
+            const int* s = scores + row;
+            int missing = 0;
+            for (int i = 0; i < 20; ++i) {
+                m_Values[row + i] = s[i];
+                missing += s[i] == kScoreMin;
+                low = std::min(low, s[i] == kScoreMin ? kScoreMax : s[i]);
+                high = std::max(high, s[i]);
             }
-            m_Any = true;
-            m_Low = std::min(m_Low, scores[k]);
-            m_High = std::max(m_High, scores[k]);
+            m_RowMissing[row / 20] = missing != 0;
+            m_Any |= missing != 20;
+        }
+        if (m_Any) {
+            m_Low = low;
+            m_High = high;
         }
         for (int i = 0; i < 20; ++i)
             m_Share[i] = positions > 0 ? probs[trueCharPositions[i]] / positions : 0.0;
     }
 
+    double Inverse() const { return m_Inverse; }
     int Exact(int s, double factor) const
     {
         return static_cast<int>(std::max(-1e9, std::min(1e9, s * factor / m_Divisor)));
@@ -299,7 +313,7 @@ private:
     size_t m_Cells;
     int32_t m_Positions;
     double m_Divisor, m_Inverse;
-    std::vector<double> m_Values;        // the scores as doubles
+    std::unique_ptr<double[]> m_Values;  // the scores as doubles
     std::vector<uint8_t> m_RowMissing;   // a row with a missing score
     double m_Share[20];
     bool m_Any = false;
@@ -412,6 +426,71 @@ static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& pa
     return sfp;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+static bool s_OmbraxHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// COmbraxSides' sums of the pass of `factor` four scores at a time: each
+// bin as the two-lane sums find it, each term the same product, the terms
+// added in four sums instead of two.  The order moves the sums by a few
+// units in the last place, far below the slack the sides are told with.
+__attribute__((target("avx2"))) static void s_BoundSumsAvx2(
+    const double* values, const double* weights, size_t n, const COmbraxPasses& passes,
+    double factor, const double* above, const double* below, double* sum_above_out,
+    double* sum_below_out)
+{
+    const double product = factor * passes.Inverse();
+    const __m256d by = _mm256_set1_pd(product), margin = _mm256_set1_pd(1e-9);
+    const __m128i missing = _mm_set1_epi32(kScoreMin);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m256d sum_above = zero, sum_below = zero;
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d q = _mm256_mul_pd(_mm256_loadu_pd(values + k), by);
+        __m128i bins = _mm256_cvttpd_epi32(_mm256_sub_pd(q, margin));
+        const __m128i high = _mm256_cvttpd_epi32(_mm256_add_pd(q, margin));
+        const __m128i sure = _mm_andnot_si128(_mm_cmpeq_epi32(bins, missing),
+                                              _mm_cmpeq_epi32(bins, high));
+        if (_mm_movemask_ps(_mm_castsi128_ps(sure)) != 0xF) {
+            int lanes[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), bins);
+            const int odd = ~_mm_movemask_ps(_mm_castsi128_ps(sure)) & 0xF;
+            for (int i = 0; i < 4; ++i)
+                if (odd >> i & 1)
+                    lanes[i] = passes.Exact(static_cast<int>(values[k + i]), factor);
+            bins = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+        }
+        const __m256d w = _mm256_loadu_pd(weights + k);
+        const __m256d up = _mm256_mask_i32gather_pd(zero, above, bins, all, sizeof(double));
+        const __m256d down = _mm256_mask_i32gather_pd(zero, below, bins, all, sizeof(double));
+        sum_above = _mm256_add_pd(sum_above, _mm256_mul_pd(w, up));
+        sum_below = _mm256_add_pd(sum_below, _mm256_mul_pd(w, down));
+    }
+    double a[4], b[4];
+    _mm256_storeu_pd(a, sum_above);
+    _mm256_storeu_pd(b, sum_below);
+    double total_above = (a[0] + a[1]) + (a[2] + a[3]);
+    double total_below = (b[0] + b[1]) + (b[2] + b[3]);
+    for (; k < n; ++k) {
+        const double q = values[k] * product;
+        int bin = static_cast<int>(q - 1e-9);
+        if (bin != static_cast<int>(q + 1e-9) || bin == kScoreMin)
+            bin = passes.Exact(static_cast<int>(values[k]), factor);
+        total_above += weights[k] * above[bin];
+        total_below += weights[k] * below[bin];
+    }
+    *sum_above_out = total_above;
+    *sum_below_out = total_below;
+}
+#endif
+
 // Which side of the target a pass's lambda lies on, told from the profile's
 // distinct scores where it is sure, so that most passes need neither the
 // histogram nor the solver.  The lambda is the root of sum p(v) e^(lambda v)
@@ -431,28 +510,38 @@ public:
         if (!passes.m_Any || passes.m_Positions <= 0
             || int64_t(passes.m_High) - passes.m_Low > kMaxDistinctRange)
             return;
-        // The weights gathered by score, then moved down in place to the
-        // present scores alone.
+        // The weights gathered by score, with the scores a cell adds to
+        // marked, then moved down in place to the present scores alone: the
+        // marks are walked instead of the whole range.
         const size_t range = size_t(passes.m_High - passes.m_Low) + 1;
         m_Weights.assign(range, 0.0);
+        std::vector<uint64_t> marked((range + 63) / 64, 0);
         double* weight = m_Weights.data();
-        for (size_t k = 0; k < passes.m_Cells; ++k)
-            if (passes.m_Scores[k] != kScoreMin)
-                weight[size_t(passes.m_Scores[k] - passes.m_Low)] += passes.m_Share[k % 20];
-        size_t present = 0;
-        for (size_t i = 0; i < range; ++i)
-            present += weight[i] != 0.0;
-        // Every entry written and the count moved on only past a present
-        // score: a test per score mispredicts.  One entry to spare for the
-        // write past the last.
-        m_Values.resize(present + 1);
-        size_t n = 0;
-        for (size_t i = 0; i < range; ++i) {
-            const double w = weight[i];
-            m_Values[n] = double(passes.m_Low + int(i));
-            weight[n] = w;
-            n += w != 0.0;
+        for (size_t row = 0; row < passes.m_Cells; row += 20) {
+            const int* scores = passes.m_Scores + row;
+            for (int i = 0; i < 20; ++i)
+                if (scores[i] != kScoreMin) {
+                    const size_t at = size_t(scores[i] - passes.m_Low);
+                    weight[at] += passes.m_Share[i];
+                    marked[at >> 6] |= uint64_t(1) << (at & 63);
+                }
         }
+        size_t marks = 0;
+        for (uint64_t word : marked)
+            marks += size_t(__builtin_popcountll(word));
+        // A mark of no weight (a share of 0) is no present score.  Every
+        // marked entry written and the count moved on only past a present
+        // one; one entry to spare for the write past the last.
+        m_Values.resize(marks + 1);
+        size_t n = 0;
+        for (size_t at = 0; at < marked.size(); ++at)
+            for (uint64_t word = marked[at]; word; word &= word - 1) {
+                const size_t i = at * 64 + size_t(__builtin_ctzll(word));
+                const double w = weight[i];
+                m_Values[n] = double(passes.m_Low + int(i));
+                weight[n] = w;
+                n += w != 0.0;
+            }
         m_Values.resize(n);
         m_Weights.resize(n);
         // A score of no weight adds a zero to sums that are never -0: the
@@ -494,6 +583,29 @@ public:
             Powers(low, high);
         const double* above = m_AbovePowers.data() - m_From;
         const double* below = m_BelowPowers.data() - m_From;
+        double sum_above = 0.0, sum_below = 0.0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (s_OmbraxHasAvx2())
+            s_BoundSumsAvx2(m_Values.data(), m_Weights.data(), m_Values.size(), p, factor,
+                            above, below, &sum_above, &sum_below);
+        else
+#endif
+            Sums(factor, above, below, &sum_above, &sum_below);
+        if (sum_above < 1.0 - kSumSlack)
+            return m_Above;
+        if (sum_below > 1.0 + kSumSlack)
+            return m_Below;
+        return 0.0;
+    }
+
+private:
+    // Sum over the distinct scores of their weights times the powers at
+    // their bins in the pass of `factor`.
+    void Sums(double factor, const double* above, const double* below, double* sum_above_out,
+              double* sum_below_out)
+    {
+        const COmbraxPasses& p = m_Passes;
+        const double product = factor * p.m_Inverse;
         // The pass's bins as its histogram finds them: the product's, two at
         // a time, where it is sure, else the division's.
         const size_t n = m_Values.size();
@@ -533,14 +645,10 @@ public:
             sum_above[0] += m_Weights[k] * above[bins[k]];
             sum_below[0] += m_Weights[k] * below[bins[k]];
         }
-        if (sum_above[0] + sum_above[1] < 1.0 - kSumSlack)
-            return m_Above;
-        if (sum_below[0] + sum_below[1] > 1.0 + kSumSlack)
-            return m_Below;
-        return 0.0;
+        *sum_above_out = sum_above[0] + sum_above[1];
+        *sum_below_out = sum_below[0] + sum_below[1];
     }
 
-private:
     // e^(lambda v) at both lambdas for v around [low, high] (which holds 0),
     // each entry its neighbour's toward 0 times e^(+-lambda): within 1e-11
     // of the exact power over such a span, and zero or infinite only where
@@ -587,12 +695,49 @@ private:
 
 typedef int64_t TOmbraxMasks __attribute__((vector_size(16)));
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// s_RescaleRows four cells at a time: each lane the same operations.
+template <bool kDivide>
+__attribute__((target("avx2"))) static void s_RescaleRowsAvx2(int** out, int** in,
+                                                              uint32_t ncols, double a, double b)
+{
+    static_assert(kPSIAlphabetSize % 4 == 0, "a row is groups of four cells");
+    const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b);
+    const __m256d high = _mm256_set1_pd(1e9), low = _mm256_set1_pd(-1e9);
+    const __m256d half = _mm256_set1_pd(0.5), sign = _mm256_set1_pd(-0.0);
+    const __m128i missing = _mm_set1_epi32(kScoreMin);
+    for (uint32_t c = 0; c < ncols; ++c) {
+        const int* from = in[c];
+        int* to = out[c];
+        for (int r = 0; r < kPSIAlphabetSize; r += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + r));
+            const __m256d x = _mm256_cvtepi32_pd(s);
+            const __m256d y = kDivide ? _mm256_div_pd(_mm256_mul_pd(x, va), vb)
+                                      : _mm256_mul_pd(_mm256_mul_pd(x, va), vb);
+            // y < 1e9 or 1e9 (NaN too), then -1e9 < that or -1e9.
+            __m256d m = _mm256_blendv_pd(high, y, _mm256_cmp_pd(y, high, _CMP_LT_OQ));
+            m = _mm256_blendv_pd(low, m, _mm256_cmp_pd(low, m, _CMP_LT_OQ));
+            const __m256d t = _mm256_add_pd(m, _mm256_or_pd(_mm256_and_pd(m, sign), half));
+            const __m128i v = _mm256_cvttpd_epi32(t);
+            const __m128i w = _mm_blendv_epi8(v, missing, _mm_cmpeq_epi32(s, missing));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + r), w);
+        }
+    }
+}
+#endif
+
 // out[c][r] = in[c][r] * a / b (kDivide) or in[c][r] * a * b, rounded by
 // _PSIClampedNint; a missing score stays missing.  Two cells at a time, each
 // lane the scalar operations, so `out` may be `in`.
 template <bool kDivide>
 static void s_RescaleRows(int** out, int** in, uint32_t ncols, double a, double b)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (s_OmbraxHasAvx2()) {
+        s_RescaleRowsAvx2<kDivide>(out, in, ncols, a, b);
+        return;
+    }
+#endif
     static_assert(kPSIAlphabetSize % 2 == 0, "a row is pairs of cells");
     const TOmbraxDoubles va = {a, a}, vb = {b, b};
     const TOmbraxDoubles high = {1e9, 1e9}, low = {-1e9, -1e9}, half = {0.5, 0.5};

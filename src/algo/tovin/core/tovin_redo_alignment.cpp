@@ -127,11 +127,11 @@ struct SPssmCopy {
     Tovin_KarlinBlk       karlin{};
     std::vector<int*>     score_rows;
     std::vector<int>      scores;
-    std::vector<double*>  ratio_rows;
-    std::vector<double>   ratios;  // one row of zeros, for rows without ratios
     std::vector<double>   background;
 
-    bool Make(const SZevOvezoScoreMatrix* p, int32_t rows)
+    /// With `copy_rows` false the scores are left to the caller to copy
+    /// (as a deferred copy does, row by row as they are read).
+    bool Make(const SZevOvezoScoreMatrix* p, int32_t rows, bool copy_rows)
     {
         const size_t n = size_t(rows > 0 ? rows : 0);
         try {
@@ -141,27 +141,19 @@ struct SPssmCopy {
                 score_rows.resize(std::max<size_t>(n, 1));
             if (scores.size() < n * kTovinCompoAlphsize)
                 scores.resize(n * kTovinCompoAlphsize);
-            if (ratio_rows.size() < std::max<size_t>(n, 1))
-                ratio_rows.resize(std::max<size_t>(n, 1));
-            ratios.assign(kTovinCompoAlphsize, 0.0);
             background.assign(n ? n : 1, 0.0);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        // The ratios are only read: the original's rows serve.  The
-        // pointers are taken once: the row copies could alias them.
+        // The pointers are taken once: the row copies could alias them.
         int** const to_rows = score_rows.data();
         int* const to_scores = scores.data();
-        double** const to_ratios = ratio_rows.data();
-        double* const no_ratios = ratios.data();
         int* const* const from_rows = p->matrix->scores;
-        double* const* const from_ratios = p->frequency_ratios;
-        for (size_t i = 0; i < n; ++i) {
-            int* const row = to_scores + i * kTovinCompoAlphsize;
-            to_rows[i] = row;
-            memcpy(row, from_rows[i], kTovinCompoAlphsize * sizeof(int));
-            to_ratios[i] = from_ratios && from_ratios[i] ? from_ratios[i] : no_ratios;
-        }
+        for (size_t i = 0; i < n; ++i)
+            to_rows[i] = to_scores + i * kTovinCompoAlphsize;
+        if (copy_rows)
+            for (size_t i = 0; i < n; ++i)
+                memcpy(to_rows[i], from_rows[i], kTovinCompoAlphsize * sizeof(int));
         matrix.scores = score_rows.data();
         matrix.ncols = n;
         matrix.nrows = kTovinCompoAlphsize;
@@ -170,7 +162,9 @@ struct SPssmCopy {
         if (p->karlin)
             karlin = *p->karlin;
         pssm.matrix = &matrix;
-        pssm.frequency_ratios = ratio_rows.data();
+        // The ratios are only read, and their readers take a missing row
+        // (or none at all) for zeros: the original's serve.
+        pssm.frequency_ratios = p->frequency_ratios;
         pssm.karlin = &karlin;
         return true;
     }
@@ -181,8 +175,6 @@ struct SPssmCopy {
     {
         score_rows.swap(from.score_rows);
         scores.swap(from.scores);
-        ratio_rows.swap(from.ratio_rows);
-        ratios.swap(from.ratios);
         background.swap(from.background);
         from.pssm = SZevOvezoScoreMatrix{};
     }
@@ -239,10 +231,11 @@ bool s_SameShape(const TovinScoreBlk* to, const TovinScoreBlk* from, int32_t n)
 /// them all for each profile-query pair cost more than the rescoring.  The
 /// comment list stays with the original; the scale factor is that of a new
 /// block.  The allocations of `reuse`, an earlier call's block, serve when
-/// they fit: a profile search makes one for every pair.  Freed by
-/// s_ScoreBlkCopyFree.
+/// they fit: a profile search makes one for every pair.  With
+/// `copy_pssm_rows` false the PSSM's scores are left for the caller to copy.
+/// Freed by s_ScoreBlkCopyFree.
 TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int32_t contexts,
-                              SPssmCopy* pssm_copy, TovinScoreBlk* reuse = nullptr)
+                              SPssmCopy* pssm_copy, TovinScoreBlk* reuse, bool copy_pssm_rows)
 {
     const int32_t n = std::min(from->number_of_contexts, contexts);
     if (reuse && !s_SameShape(reuse, from, n))
@@ -286,7 +279,7 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
         }
     }
     if (from->pssm && ok) {
-        if (pssm_copy->Make(from->pssm, pssm_rows))
+        if (pssm_copy->Make(from->pssm, pssm_rows, copy_pssm_rows))
             to->pssm = &pssm_copy->pssm;
         else
             ok = false;
@@ -558,13 +551,18 @@ void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
     for (int32_t i = 0; i < query_length; ++i) {
         const uint8_t r = query->sequence[i];
         const double* row = freqs && freqs[i] ? freqs[i] : none;
-        const bool residue = std_probs[r] > kMinProb;
         const double* matrix = std_ratios->ratios[r];
         const double* matrix_logs = std_logs + r * kTovinCompoAlphsize;
         double* out = info->start_freq_ratios[i];
         double* logs = info->start_log_ratios[i];
+        if (!(std_probs[r] > kMinProb)) {
+            // No quotient of the row is taken.
+            memcpy(logs, matrix_logs, kTovinCompoAlphsize * sizeof(double));
+            memcpy(out, matrix, kTovinCompoAlphsize * sizeof(double));
+            continue;
+        }
         for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-            const bool take = residue & usable[j] & (row[j] > kMinProb);
+            const bool take = usable[j] & (row[j] > kMinProb);
             logs[j] = take ? logs[j] : matrix_logs[j];
             out[j] = take ? out[j] : matrix[j];
         }
@@ -585,9 +583,13 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
     if (!info->start_log_ratios)
         info->start_log_ratios = Qmv_DenseMatrixNew(info->rows, info->cols);
     if (std_ratios && std_probs && std_logs && data && info->start_log_ratios) {
-        for (int32_t i = 0; i < query_length; ++i)
-            for (int j = 0; j < kTovinCompoAlphsize; ++j)
-                data->target_freqs[i][j] = freqs && freqs[i] ? freqs[i][j] : 0.0;
+        for (int32_t i = 0; i < query_length; ++i) {
+            double* to = data->target_freqs[i];
+            if (freqs && freqs[i])
+                memcpy(to, freqs[i], kTovinCompoAlphsize * sizeof(double));
+            else
+                std::fill(to, to + kTovinCompoAlphsize, 0.0);
+        }
         if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs,
                                         info->start_log_ratios, info->start_freq_ratios) == 0
             && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor, with_k) == 0) {
@@ -1596,6 +1598,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
 
     const uint32_t threads = std::max<uint32_t>(1, num_threads);
     std::vector<SThreadWork*> work(threads, nullptr);
+    // The X-drop passes make the PSSM's rows as they read them.
+    const bool deferred_copy = position_based && !smith_waterman;
     // Smallest gapped lambda over the contexts, for the X-drop in bits.
     double min_lambda = DBL_MAX;
     for (int32_t c = 0; c < num_contexts; ++c)
@@ -1618,7 +1622,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             std::swap(spare_sbp, cache->spares.sbp);
             std::swap(spare_ga, cache->spares.gap_align);
         }
-        w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts, &w->pssm_copy, spare_sbp);
+        w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts, &w->pssm_copy, spare_sbp,
+                                !deferred_copy);
         if (w->sbp && spare_ga && s_GapAlignReuse(spare_ga, ext_params, w->sbp))
             std::swap(w->gap_align, spare_ga);
         TOVIN_GapAlignStructFree(spare_ga);
@@ -1786,10 +1791,14 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             break;
         }
         w->matrix = position_based ? w->sbp->pssm->matrix->scores : w->sbp->score_matrix->scores;
-        if (position_based && !smith_waterman) {
+        if (deferred_copy) {
             // The X-drop passes read the rows their bands reach; the
-            // Smith-Waterman pass reads them all.
-            Tovin_DeferredRowsReset(&w->deferred);
+            // Smith-Waterman pass reads them all.  The caller's rows are
+            // copied only where read before a rescaling, which makes its
+            // own: a pair rescaled before its first alignment copies none.
+            Tovin_DeferredRowsCopy(&w->deferred, w->matrix,
+                                   const_cast<const int32_t* const*>(sbp->pssm->matrix->scores),
+                                   query_length);
             w->redo_params->matrix_info->deferred_rows = &w->deferred;
             w->gap_align->deferred_rows = &w->deferred;
         }

@@ -208,17 +208,26 @@ static void s_Trim(const int* letters, int* left, int* right, const SegParameter
     STrimWindow w(std::max<int>(length, kSegAlphabet));
     for (int len = length; len > minlen; --len) {
         w.Fill(letters, *left, len);
+        // A slide that leaves the counts' multiset as it was gives the
+        // window the same probability, which cannot be below the best once
+        // the window before it has been weighed: it is not taken again.
+        bool same = false;
         for (int start = *left;; ++start) {
-            double prob = w.LogProbability(len);
-            if (prob < best) {
-                best = prob;
-                best_left = start;
-                best_right = start + len - 1;
+            if (!same) {
+                const double prob = w.LogProbability(len);
+                if (prob < best) {
+                    best = prob;
+                    best_left = start;
+                    best_right = start + len - 1;
+                }
             }
             if (start + len > *right)
                 break;
-            w.Remove(letters[start]);
-            w.Add(letters[start + len]);
+            const int out = letters[start], in = letters[start + len];
+            same = out == in || (out < 0 && in < 0)
+                   || (out >= 0 && in >= 0 && w.counts[in] + 1 == w.counts[out]);
+            w.Remove(out);
+            w.Add(in);
         }
     }
     *left = best_left;

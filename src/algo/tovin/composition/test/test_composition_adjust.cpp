@@ -629,16 +629,17 @@ TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
     }
 }
 
-// Rows left to be made as they are read are the rows made at once: none
-// before a read, a run around the row read, all of them on demand, none
-// outside the matrix; a lambda that is not a number leaves them as they were.
-TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
+namespace {
+
+// A position-based info of random ratios (some of them zero), their start
+// scores and their logs, for rows made as they are read.
+Tovin_MatrixInfo* DeferredRowsInfo(int rows, unsigned seed)
 {
-    const int rows = 60;
     Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
-    ASSERT_NE(info, nullptr);
+    if (!info)
+        return nullptr;
     info->ungapped_lambda = kLambda;
-    std::mt19937 rng(3);
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<int> any(0, 999);
     for (int i = 0; i < rows; ++i)
         for (int b = 0; b < 28; ++b) {
@@ -651,10 +652,30 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
             info->start_matrix[i][b] =
                 r == 0.0 ? -32768 : static_cast<int32_t>(std::round(std::log(r) / kLambda));
         }
-    ASSERT_EQ(Tovin_MatrixInfoKeepLogRatios(info), 0);
+    if (Tovin_MatrixInfoKeepLogRatios(info) != 0)
+        Tovin_MatrixInfoFree(&info);
+    return info;
+}
+
+std::vector<double> DeferredRowsSubject()
+{
     std::vector<double> subject(28, 0.0);
     for (int k = 0; k < 20; ++k)
         subject[kCodes20[k]] = (k + 1) / 210.0;
+    return subject;
+}
+
+}  // namespace
+
+// Rows left to be made as they are read are the rows made at once: none
+// before a read, a run around the row read, all of them on demand, none
+// outside the matrix; a lambda that is not a number leaves them as they were.
+TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
+{
+    const int rows = 60;
+    Tovin_MatrixInfo* info = DeferredRowsInfo(rows, 3);
+    ASSERT_NE(info, nullptr);
+    const std::vector<double> subject = DeferredRowsSubject();
     const int32_t kPoison = 12345;
     int32_t** eager = Qmv_Int4MatrixNew(rows + 1, 28);
     int32_t** lazy = Qmv_Int4MatrixNew(rows + 1, 28);
@@ -748,6 +769,73 @@ TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
     Tovin_DeferredRowsMakeAll(&deferred);
     EXPECT_TRUE(same_rows(0, rows));
 
+    Qmv_Int4MatrixFree(&eager);
+    Qmv_Int4MatrixFree(&lazy);
+    Tovin_MatrixInfoFree(&info);
+}
+
+// A copy left to be made as it is read: only the rows read are copies of
+// the source until a rescaling, whose rows are then made instead, copied
+// ones included; a lambda that is not a number keeps the copies coming, and
+// a rescaling of every row at once leaves none to be copied over it.
+TEST(Composition, DeferredCopiesAreReadUntilARescaling)
+{
+    const int rows = 40;
+    Tovin_MatrixInfo* info = DeferredRowsInfo(rows, 5);
+    ASSERT_NE(info, nullptr);
+    const std::vector<double> subject = DeferredRowsSubject();
+    int32_t** source = Qmv_Int4MatrixNew(rows, 28);
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b)
+            source[i][b] = (i * 37 + b * 11) % 500 - 250;
+    const int32_t kPoison = 12345;
+    int32_t** eager = Qmv_Int4MatrixNew(rows, 28);
+    int32_t** lazy = Qmv_Int4MatrixNew(rows, 28);
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b)
+            lazy[i][b] = kPoison;
+    auto row_is = [](int32_t* const* m, const int32_t* const* from, int i) {
+        return std::equal(m[i], m[i] + 28, from[i]);
+    };
+    Tovin_DeferredRows deferred{};
+    Tovin_DeferredRowsCopy(&deferred, lazy, source, rows);
+    info->deferred_rows = &deferred;
+    Tovin_DeferredRowsMake(&deferred, 12);
+    EXPECT_TRUE(row_is(lazy, source, 12));
+    EXPECT_EQ(lazy[rows - 1][0], kPoison);
+
+    double ratio = 0.0;
+    g_lambda_answer = NAN;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    Tovin_DeferredRowsMake(&deferred, rows - 1);
+    EXPECT_TRUE(row_is(lazy, source, rows - 1));
+
+    // The matrix rescaled at once and the rows made (from a fresh copy when
+    // asked) are alike.
+    auto rescaled_alike = [&](bool copy_again) {
+        info->deferred_rows = nullptr;
+        ASSERT_EQ(Tovin_CompositionBasedStats(eager, &ratio, info, nullptr, subject.data(),
+                                              FixedLambda, 0),
+                  0);
+        info->deferred_rows = &deferred;
+        if (copy_again)
+            Tovin_DeferredRowsCopy(&deferred, lazy, source, rows);
+        ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &ratio, info, nullptr, subject.data(),
+                                              FixedLambda, 0),
+                  0);
+        Tovin_DeferredRowsMakeAll(&deferred);
+        for (int i = 0; i < rows; ++i)
+            ASSERT_TRUE(row_is(lazy, eager, i)) << i;
+    };
+    g_lambda_answer = 0.7 * kLambda;
+    rescaled_alike(false);
+    // Without the logs every row is rescaled at once.
+    Qmv_DenseMatrixFree(&info->start_log_ratios);
+    rescaled_alike(true);
+
+    Qmv_Int4MatrixFree(&source);
     Qmv_Int4MatrixFree(&eager);
     Qmv_Int4MatrixFree(&lazy);
     Tovin_MatrixInfoFree(&info);
