@@ -46,11 +46,12 @@ private:
     typedef std::map<std::string, TFeatureMaker, CompareNoCase> TFeatFuncMap;
     typedef std::map<CSeqFeatData::ESubtype, TFeatureMapper> TTypeFuncMap;
 
-    static const TTypeMap     mMapSoAliases;
-    static const TTypeMap     mMapSoIdToType;
-    static const TFeatFuncMap mMapFeatFunc;
-    static const TTypeFuncMap mMapTypeFunc;
-    static const TTypeMap&    mMapSoTypeToId(void);
+    // Built on first use: most programs that link the tables never read them.
+    static const TTypeMap&     mMapSoAliases(void);
+    static const TTypeMap&     mMapSoIdToType(void);
+    static const TFeatFuncMap& mMapFeatFunc(void);
+    static const TTypeFuncMap& mMapTypeFunc(void);
+    static const TTypeMap&     mMapSoTypeToId(void);
 
     static bool xFeatureMakeGene(const std::string&, CSeq_feat&);
     static bool xFeatureMakeCds(const std::string&, CSeq_feat&);

@@ -251,8 +251,17 @@ bool s_HasPseudoQual(const CSeq_feat& feature)
 
 } // namespace
 
-const CSoMap::TTypeMap CSoMap::mMapSoIdToType = s_Fill<CSoMap::TTypeMap>(kSoIds);
-const CSoMap::TTypeMap CSoMap::mMapSoAliases = s_Fill<CSoMap::TTypeMap>(kSoAliases);
+const CSoMap::TTypeMap& CSoMap::mMapSoIdToType(void)
+{
+    static const TTypeMap s_Map = s_Fill<TTypeMap>(kSoIds);
+    return s_Map;
+}
+
+const CSoMap::TTypeMap& CSoMap::mMapSoAliases(void)
+{
+    static const TTypeMap s_Map = s_Fill<TTypeMap>(kSoAliases);
+    return s_Map;
+}
 
 namespace {
 typedef std::pair<const char*, bool (*)(const std::string&, CSeq_feat&)> TMakerRow;
@@ -260,210 +269,218 @@ typedef std::pair<CSeqFeatData::ESubtype, bool (*)(const CSeq_feat&, std::string
 } // namespace
 
 // The rows name the private makers and mappers, so they are members' work.
-const CSoMap::TFeatFuncMap CSoMap::mMapFeatFunc = [] {
-    const TMakerRow rows[] = {
-        { "gene", &CSoMap::xFeatureMakeGene },
-        { "pseudogene", &CSoMap::xFeatureMakeGene },
-        { "CDS", &CSoMap::xFeatureMakeCds },
-        { "pseudogenic_CDS", &CSoMap::xFeatureMakeCds },
-        { "pseudogenic_transcript", &CSoMap::xFeatureMakeMiscRna },
-        { "transcript", &CSoMap::xFeatureMakeMiscRna },
-        { "mRNA", &CSoMap::xFeatureMakeRna },
-        { "pseudogenic_rRNA", &CSoMap::xFeatureMakeRna },
-        { "pseudogenic_tRNA", &CSoMap::xFeatureMakeRna },
-        { "rRNA", &CSoMap::xFeatureMakeRna },
-        { "tRNA", &CSoMap::xFeatureMakeRna },
-        { "tmRNA", &CSoMap::xFeatureMakeRna },
-        { "RNase_MRP_RNA", &CSoMap::xFeatureMakeNcRna },
-        { "RNase_P_RNA", &CSoMap::xFeatureMakeNcRna },
-        { "SRP_RNA", &CSoMap::xFeatureMakeNcRna },
-        { "Y_RNA", &CSoMap::xFeatureMakeNcRna },
-        { "antisense_RNA", &CSoMap::xFeatureMakeNcRna },
-        { "autocatalytically_spliced_intron", &CSoMap::xFeatureMakeNcRna },
-        { "guide_RNA", &CSoMap::xFeatureMakeNcRna },
-        { "hammerhead_ribozyme", &CSoMap::xFeatureMakeNcRna },
-        { "lnc_RNA", &CSoMap::xFeatureMakeNcRna },
-        { "miRNA", &CSoMap::xFeatureMakeNcRna },
-        { "ncRNA", &CSoMap::xFeatureMakeNcRna },
-        { "piRNA", &CSoMap::xFeatureMakeNcRna },
-        { "rasiRNA", &CSoMap::xFeatureMakeNcRna },
-        { "ribozyme", &CSoMap::xFeatureMakeNcRna },
-        { "scRNA", &CSoMap::xFeatureMakeNcRna },
-        { "siRNA", &CSoMap::xFeatureMakeNcRna },
-        { "snRNA", &CSoMap::xFeatureMakeNcRna },
-        { "snoRNA", &CSoMap::xFeatureMakeNcRna },
-        { "telomerase_RNA", &CSoMap::xFeatureMakeNcRna },
-        { "vault_RNA", &CSoMap::xFeatureMakeNcRna },
-        { "CAGE_cluster", &CSoMap::xFeatureMakeMiscFeature },
-        { "conserved_region", &CSoMap::xFeatureMakeMiscFeature },
-        { "nucleotide_motif", &CSoMap::xFeatureMakeMiscFeature },
-        { "nucleotide_cleavage_site", &CSoMap::xFeatureMakeMiscFeature },
-        { "nucleotide_site", &CSoMap::xFeatureMakeMiscFeature },
-        { "repeat_instability_region", &CSoMap::xFeatureMakeMiscFeature },
-        { "replication_start_site", &CSoMap::xFeatureMakeMiscFeature },
-        { "sequence_comparison", &CSoMap::xFeatureMakeMiscFeature },
-        { "sequence_feature", &CSoMap::xFeatureMakeMiscFeature },
-        { "transcription_start_site", &CSoMap::xFeatureMakeMiscFeature },
-        { "chromosome_breakpoint", &CSoMap::xFeatureMakeMiscRecomb },
-        { "meiotic_recombination_region", &CSoMap::xFeatureMakeMiscRecomb },
-        { "mitotic_recombination_region", &CSoMap::xFeatureMakeMiscRecomb },
-        { "non_allelic_homologous_recombination", &CSoMap::xFeatureMakeMiscRecomb },
-        { "recombination_feature", &CSoMap::xFeatureMakeMiscRecomb },
-        { "C_gene_segment", &CSoMap::xFeatureMakeImp },
-        { "D_loop", &CSoMap::xFeatureMakeImp },
-        { "D_gene_segment", &CSoMap::xFeatureMakeImp },
-        { "J_gene_segment", &CSoMap::xFeatureMakeImp },
-        { "N_region", &CSoMap::xFeatureMakeImp },
-        { "STS", &CSoMap::xFeatureMakeImp },
-        { "S_region", &CSoMap::xFeatureMakeImp },
-        { "V_gene_segment", &CSoMap::xFeatureMakeImp },
-        { "V_region", &CSoMap::xFeatureMakeImp },
-        { "binding_site", &CSoMap::xFeatureMakeImp },
-        { "centromere", &CSoMap::xFeatureMakeImp },
-        { "exon", &CSoMap::xFeatureMakeImp },
-        { "five_prime_UTR", &CSoMap::xFeatureMakeImp },
-        { "gap", &CSoMap::xFeatureMakeImp },
-        { "iDNA", &CSoMap::xFeatureMakeImp },
-        { "intron", &CSoMap::xFeatureMakeImp },
-        { "mature_protein_region", &CSoMap::xFeatureMakeImp },
-        { "mobile_genetic_element", &CSoMap::xFeatureMakeImp },
-        { "modified_DNA_base", &CSoMap::xFeatureMakeImp },
-        { "operon", &CSoMap::xFeatureMakeImp },
-        { "oriT", &CSoMap::xFeatureMakeImp },
-        { "origin_of_replication", &CSoMap::xFeatureMakeImp },
-        { "polyA_site", &CSoMap::xFeatureMakeImp },
-        { "primary_transcript", &CSoMap::xFeatureMakeImp },
-        { "primer_binding_site", &CSoMap::xFeatureMakeImp },
-        { "protein_binding_site", &CSoMap::xFeatureMakeImp },
-        { "region", &CSoMap::xFeatureMakeImp },
-        { "sequence_alteration", &CSoMap::xFeatureMakeImp },
-        { "sequence_difference", &CSoMap::xFeatureMakeImp },
-        { "sequence_secondary_structure", &CSoMap::xFeatureMakeImp },
-        { "sequence_uncertainty", &CSoMap::xFeatureMakeImp },
-        { "signal_peptide", &CSoMap::xFeatureMakeImp },
-        { "stem_loop", &CSoMap::xFeatureMakeImp },
-        { "telomere", &CSoMap::xFeatureMakeImp },
-        { "transit_peptide", &CSoMap::xFeatureMakeImp },
-        { "three_prime_UTR", &CSoMap::xFeatureMakeImp },
-        { "CAAT_signal", &CSoMap::xFeatureMakeRegulatory },
-        { "DNaseI_hypersensitive_site", &CSoMap::xFeatureMakeRegulatory },
-        { "GC_rich_promoter_region", &CSoMap::xFeatureMakeRegulatory },
-        { "TATA_box", &CSoMap::xFeatureMakeRegulatory },
-        { "attenuator", &CSoMap::xFeatureMakeRegulatory },
-        { "boundary_element", &CSoMap::xFeatureMakeRegulatory },
-        { "enhancer", &CSoMap::xFeatureMakeRegulatory },
-        { "insulator", &CSoMap::xFeatureMakeRegulatory },
-        { "locus_control_region", &CSoMap::xFeatureMakeRegulatory },
-        { "matrix_attachment_region", &CSoMap::xFeatureMakeRegulatory },
-        { "minus_10_signal", &CSoMap::xFeatureMakeRegulatory },
-        { "minus_35_signal", &CSoMap::xFeatureMakeRegulatory },
-        { "polyA_signal_sequence", &CSoMap::xFeatureMakeRegulatory },
-        { "promoter", &CSoMap::xFeatureMakeRegulatory },
-        { "recoding_stimulatory_region", &CSoMap::xFeatureMakeRegulatory },
-        { "regulatory_region", &CSoMap::xFeatureMakeRegulatory },
-        { "replication_regulatory_region", &CSoMap::xFeatureMakeRegulatory },
-        { "ribosome_entry_site", &CSoMap::xFeatureMakeRegulatory },
-        { "riboswitch", &CSoMap::xFeatureMakeRegulatory },
-        { "silencer", &CSoMap::xFeatureMakeRegulatory },
-        { "terminator", &CSoMap::xFeatureMakeRegulatory },
-        { "transcriptional_cis_regulatory_region", &CSoMap::xFeatureMakeRegulatory },
-        { "X_element_combinatorial_repeat", &CSoMap::xFeatureMakeRepeatRegion },
-        { "Y_prime_element", &CSoMap::xFeatureMakeRepeatRegion },
-        { "centromeric_repeat", &CSoMap::xFeatureMakeRepeatRegion },
-        { "direct_repeat", &CSoMap::xFeatureMakeRepeatRegion },
-        { "dispersed_repeat", &CSoMap::xFeatureMakeRepeatRegion },
-        { "inverted_repeat", &CSoMap::xFeatureMakeRepeatRegion },
-        { "long_terminal_repeat", &CSoMap::xFeatureMakeRepeatRegion },
-        { "microsatellite", &CSoMap::xFeatureMakeRepeatRegion },
-        { "minisatellite", &CSoMap::xFeatureMakeRepeatRegion },
-        { "nested_repeat", &CSoMap::xFeatureMakeRepeatRegion },
-        { "non_LTR_retrotransposon_polymeric_tract", &CSoMap::xFeatureMakeRepeatRegion },
-        { "repeat_region", &CSoMap::xFeatureMakeRepeatRegion },
-        { "satellite_DNA", &CSoMap::xFeatureMakeRepeatRegion },
-        { "tandem_repeat", &CSoMap::xFeatureMakeRepeatRegion },
-        { "telomeric_repeat", &CSoMap::xFeatureMakeRepeatRegion },
-        { "biological_region", &CSoMap::xFeatureMakeRegion },
-    };
-    return s_Fill<CSoMap::TFeatFuncMap>(rows);
-}();
+const CSoMap::TFeatFuncMap& CSoMap::mMapFeatFunc(void)
+{
+    static const TFeatFuncMap s_Map = [] {
+        const TMakerRow rows[] = {
+            { "gene", &CSoMap::xFeatureMakeGene },
+            { "pseudogene", &CSoMap::xFeatureMakeGene },
+            { "CDS", &CSoMap::xFeatureMakeCds },
+            { "pseudogenic_CDS", &CSoMap::xFeatureMakeCds },
+            { "pseudogenic_transcript", &CSoMap::xFeatureMakeMiscRna },
+            { "transcript", &CSoMap::xFeatureMakeMiscRna },
+            { "mRNA", &CSoMap::xFeatureMakeRna },
+            { "pseudogenic_rRNA", &CSoMap::xFeatureMakeRna },
+            { "pseudogenic_tRNA", &CSoMap::xFeatureMakeRna },
+            { "rRNA", &CSoMap::xFeatureMakeRna },
+            { "tRNA", &CSoMap::xFeatureMakeRna },
+            { "tmRNA", &CSoMap::xFeatureMakeRna },
+            { "RNase_MRP_RNA", &CSoMap::xFeatureMakeNcRna },
+            { "RNase_P_RNA", &CSoMap::xFeatureMakeNcRna },
+            { "SRP_RNA", &CSoMap::xFeatureMakeNcRna },
+            { "Y_RNA", &CSoMap::xFeatureMakeNcRna },
+            { "antisense_RNA", &CSoMap::xFeatureMakeNcRna },
+            { "autocatalytically_spliced_intron", &CSoMap::xFeatureMakeNcRna },
+            { "guide_RNA", &CSoMap::xFeatureMakeNcRna },
+            { "hammerhead_ribozyme", &CSoMap::xFeatureMakeNcRna },
+            { "lnc_RNA", &CSoMap::xFeatureMakeNcRna },
+            { "miRNA", &CSoMap::xFeatureMakeNcRna },
+            { "ncRNA", &CSoMap::xFeatureMakeNcRna },
+            { "piRNA", &CSoMap::xFeatureMakeNcRna },
+            { "rasiRNA", &CSoMap::xFeatureMakeNcRna },
+            { "ribozyme", &CSoMap::xFeatureMakeNcRna },
+            { "scRNA", &CSoMap::xFeatureMakeNcRna },
+            { "siRNA", &CSoMap::xFeatureMakeNcRna },
+            { "snRNA", &CSoMap::xFeatureMakeNcRna },
+            { "snoRNA", &CSoMap::xFeatureMakeNcRna },
+            { "telomerase_RNA", &CSoMap::xFeatureMakeNcRna },
+            { "vault_RNA", &CSoMap::xFeatureMakeNcRna },
+            { "CAGE_cluster", &CSoMap::xFeatureMakeMiscFeature },
+            { "conserved_region", &CSoMap::xFeatureMakeMiscFeature },
+            { "nucleotide_motif", &CSoMap::xFeatureMakeMiscFeature },
+            { "nucleotide_cleavage_site", &CSoMap::xFeatureMakeMiscFeature },
+            { "nucleotide_site", &CSoMap::xFeatureMakeMiscFeature },
+            { "repeat_instability_region", &CSoMap::xFeatureMakeMiscFeature },
+            { "replication_start_site", &CSoMap::xFeatureMakeMiscFeature },
+            { "sequence_comparison", &CSoMap::xFeatureMakeMiscFeature },
+            { "sequence_feature", &CSoMap::xFeatureMakeMiscFeature },
+            { "transcription_start_site", &CSoMap::xFeatureMakeMiscFeature },
+            { "chromosome_breakpoint", &CSoMap::xFeatureMakeMiscRecomb },
+            { "meiotic_recombination_region", &CSoMap::xFeatureMakeMiscRecomb },
+            { "mitotic_recombination_region", &CSoMap::xFeatureMakeMiscRecomb },
+            { "non_allelic_homologous_recombination", &CSoMap::xFeatureMakeMiscRecomb },
+            { "recombination_feature", &CSoMap::xFeatureMakeMiscRecomb },
+            { "C_gene_segment", &CSoMap::xFeatureMakeImp },
+            { "D_loop", &CSoMap::xFeatureMakeImp },
+            { "D_gene_segment", &CSoMap::xFeatureMakeImp },
+            { "J_gene_segment", &CSoMap::xFeatureMakeImp },
+            { "N_region", &CSoMap::xFeatureMakeImp },
+            { "STS", &CSoMap::xFeatureMakeImp },
+            { "S_region", &CSoMap::xFeatureMakeImp },
+            { "V_gene_segment", &CSoMap::xFeatureMakeImp },
+            { "V_region", &CSoMap::xFeatureMakeImp },
+            { "binding_site", &CSoMap::xFeatureMakeImp },
+            { "centromere", &CSoMap::xFeatureMakeImp },
+            { "exon", &CSoMap::xFeatureMakeImp },
+            { "five_prime_UTR", &CSoMap::xFeatureMakeImp },
+            { "gap", &CSoMap::xFeatureMakeImp },
+            { "iDNA", &CSoMap::xFeatureMakeImp },
+            { "intron", &CSoMap::xFeatureMakeImp },
+            { "mature_protein_region", &CSoMap::xFeatureMakeImp },
+            { "mobile_genetic_element", &CSoMap::xFeatureMakeImp },
+            { "modified_DNA_base", &CSoMap::xFeatureMakeImp },
+            { "operon", &CSoMap::xFeatureMakeImp },
+            { "oriT", &CSoMap::xFeatureMakeImp },
+            { "origin_of_replication", &CSoMap::xFeatureMakeImp },
+            { "polyA_site", &CSoMap::xFeatureMakeImp },
+            { "primary_transcript", &CSoMap::xFeatureMakeImp },
+            { "primer_binding_site", &CSoMap::xFeatureMakeImp },
+            { "protein_binding_site", &CSoMap::xFeatureMakeImp },
+            { "region", &CSoMap::xFeatureMakeImp },
+            { "sequence_alteration", &CSoMap::xFeatureMakeImp },
+            { "sequence_difference", &CSoMap::xFeatureMakeImp },
+            { "sequence_secondary_structure", &CSoMap::xFeatureMakeImp },
+            { "sequence_uncertainty", &CSoMap::xFeatureMakeImp },
+            { "signal_peptide", &CSoMap::xFeatureMakeImp },
+            { "stem_loop", &CSoMap::xFeatureMakeImp },
+            { "telomere", &CSoMap::xFeatureMakeImp },
+            { "transit_peptide", &CSoMap::xFeatureMakeImp },
+            { "three_prime_UTR", &CSoMap::xFeatureMakeImp },
+            { "CAAT_signal", &CSoMap::xFeatureMakeRegulatory },
+            { "DNaseI_hypersensitive_site", &CSoMap::xFeatureMakeRegulatory },
+            { "GC_rich_promoter_region", &CSoMap::xFeatureMakeRegulatory },
+            { "TATA_box", &CSoMap::xFeatureMakeRegulatory },
+            { "attenuator", &CSoMap::xFeatureMakeRegulatory },
+            { "boundary_element", &CSoMap::xFeatureMakeRegulatory },
+            { "enhancer", &CSoMap::xFeatureMakeRegulatory },
+            { "insulator", &CSoMap::xFeatureMakeRegulatory },
+            { "locus_control_region", &CSoMap::xFeatureMakeRegulatory },
+            { "matrix_attachment_region", &CSoMap::xFeatureMakeRegulatory },
+            { "minus_10_signal", &CSoMap::xFeatureMakeRegulatory },
+            { "minus_35_signal", &CSoMap::xFeatureMakeRegulatory },
+            { "polyA_signal_sequence", &CSoMap::xFeatureMakeRegulatory },
+            { "promoter", &CSoMap::xFeatureMakeRegulatory },
+            { "recoding_stimulatory_region", &CSoMap::xFeatureMakeRegulatory },
+            { "regulatory_region", &CSoMap::xFeatureMakeRegulatory },
+            { "replication_regulatory_region", &CSoMap::xFeatureMakeRegulatory },
+            { "ribosome_entry_site", &CSoMap::xFeatureMakeRegulatory },
+            { "riboswitch", &CSoMap::xFeatureMakeRegulatory },
+            { "silencer", &CSoMap::xFeatureMakeRegulatory },
+            { "terminator", &CSoMap::xFeatureMakeRegulatory },
+            { "transcriptional_cis_regulatory_region", &CSoMap::xFeatureMakeRegulatory },
+            { "X_element_combinatorial_repeat", &CSoMap::xFeatureMakeRepeatRegion },
+            { "Y_prime_element", &CSoMap::xFeatureMakeRepeatRegion },
+            { "centromeric_repeat", &CSoMap::xFeatureMakeRepeatRegion },
+            { "direct_repeat", &CSoMap::xFeatureMakeRepeatRegion },
+            { "dispersed_repeat", &CSoMap::xFeatureMakeRepeatRegion },
+            { "inverted_repeat", &CSoMap::xFeatureMakeRepeatRegion },
+            { "long_terminal_repeat", &CSoMap::xFeatureMakeRepeatRegion },
+            { "microsatellite", &CSoMap::xFeatureMakeRepeatRegion },
+            { "minisatellite", &CSoMap::xFeatureMakeRepeatRegion },
+            { "nested_repeat", &CSoMap::xFeatureMakeRepeatRegion },
+            { "non_LTR_retrotransposon_polymeric_tract", &CSoMap::xFeatureMakeRepeatRegion },
+            { "repeat_region", &CSoMap::xFeatureMakeRepeatRegion },
+            { "satellite_DNA", &CSoMap::xFeatureMakeRepeatRegion },
+            { "tandem_repeat", &CSoMap::xFeatureMakeRepeatRegion },
+            { "telomeric_repeat", &CSoMap::xFeatureMakeRepeatRegion },
+            { "biological_region", &CSoMap::xFeatureMakeRegion },
+        };
+        return s_Fill<CSoMap::TFeatFuncMap>(rows);
+    }();
+    return s_Map;
+}
 
-const CSoMap::TTypeFuncMap CSoMap::mMapTypeFunc = [] {
-    const TMapperRow rows[] = {
-        { CSeqFeatData::eSubtype_gene, &CSoMap::xMapGene },
-        { CSeqFeatData::eSubtype_cdregion, &CSoMap::xMapCds },
-        { CSeqFeatData::eSubtype_misc_RNA, &CSoMap::xMapRna },
-        { CSeqFeatData::eSubtype_rRNA, &CSoMap::xMapRna },
-        { CSeqFeatData::eSubtype_tRNA, &CSoMap::xMapRna },
-        { CSeqFeatData::eSubtype_ncRNA, &CSoMap::xMapNcRna },
-        { CSeqFeatData::eSubtype_snRNA, &CSoMap::xMapNcRna },
-        { CSeqFeatData::eSubtype_snoRNA, &CSoMap::xMapNcRna },
-        { CSeqFeatData::eSubtype_misc_feature, &CSoMap::xMapMiscFeature },
-        { CSeqFeatData::eSubtype_misc_recomb, &CSoMap::xMapMiscRecomb },
-        { CSeqFeatData::eSubtype_regulatory, &CSoMap::xMapRegulatory },
-        { CSeqFeatData::eSubtype_repeat_region, &CSoMap::xMapRepeatRegion },
-        { CSeqFeatData::eSubtype_region, &CSoMap::xMapRegion },
-        { CSeqFeatData::eSubtype_bond, &CSoMap::xMapBond },
-        { CSeqFeatData::eSubtype_3UTR, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_5UTR, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_assembly_gap, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_C_region, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_centromere, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_conflict, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_D_loop, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_D_segment, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_exon, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_gap, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_iDNA, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_intron, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_J_segment, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_LTR, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_mat_peptide_nt, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_misc_binding, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_misc_difference, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_misc_structure, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_mobile_element, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_modified_base, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_mRNA, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_N_region, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_operon, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_oriT, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_otherRNA, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_polyA_site, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_pre_RNA, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_precursor_RNA, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_prim_transcript, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_primer_bind, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_propeptide_nt, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_protein_bind, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_rep_origin, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_S_region, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_sig_peptide_nt, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_source, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_stem_loop, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_STS, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_telomere, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_tmRNA, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_transit_peptide_nt, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_unsure, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_V_region, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_V_segment, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_variation, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_attenuator, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_enhancer, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_promoter, &CSoMap::xMapGeneric },
-        { CSeqFeatData::eSubtype_terminator, &CSoMap::xMapGeneric },
-        // an old -10_signal key names the term its forward map reads
-        { CSeqFeatData::eSubtype_10_signal, &CSoMap::xMapGeneric },
-    };
-    return s_Fill<CSoMap::TTypeFuncMap>(rows);
-}();
+const CSoMap::TTypeFuncMap& CSoMap::mMapTypeFunc(void)
+{
+    static const TTypeFuncMap s_Map = [] {
+        const TMapperRow rows[] = {
+            { CSeqFeatData::eSubtype_gene, &CSoMap::xMapGene },
+            { CSeqFeatData::eSubtype_cdregion, &CSoMap::xMapCds },
+            { CSeqFeatData::eSubtype_misc_RNA, &CSoMap::xMapRna },
+            { CSeqFeatData::eSubtype_rRNA, &CSoMap::xMapRna },
+            { CSeqFeatData::eSubtype_tRNA, &CSoMap::xMapRna },
+            { CSeqFeatData::eSubtype_ncRNA, &CSoMap::xMapNcRna },
+            { CSeqFeatData::eSubtype_snRNA, &CSoMap::xMapNcRna },
+            { CSeqFeatData::eSubtype_snoRNA, &CSoMap::xMapNcRna },
+            { CSeqFeatData::eSubtype_misc_feature, &CSoMap::xMapMiscFeature },
+            { CSeqFeatData::eSubtype_misc_recomb, &CSoMap::xMapMiscRecomb },
+            { CSeqFeatData::eSubtype_regulatory, &CSoMap::xMapRegulatory },
+            { CSeqFeatData::eSubtype_repeat_region, &CSoMap::xMapRepeatRegion },
+            { CSeqFeatData::eSubtype_region, &CSoMap::xMapRegion },
+            { CSeqFeatData::eSubtype_bond, &CSoMap::xMapBond },
+            { CSeqFeatData::eSubtype_3UTR, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_5UTR, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_assembly_gap, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_C_region, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_centromere, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_conflict, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_D_loop, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_D_segment, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_exon, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_gap, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_iDNA, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_intron, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_J_segment, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_LTR, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_mat_peptide_nt, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_misc_binding, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_misc_difference, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_misc_structure, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_mobile_element, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_modified_base, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_mRNA, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_N_region, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_operon, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_oriT, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_otherRNA, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_polyA_site, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_pre_RNA, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_precursor_RNA, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_prim_transcript, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_primer_bind, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_propeptide_nt, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_protein_bind, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_rep_origin, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_S_region, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_sig_peptide_nt, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_source, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_stem_loop, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_STS, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_telomere, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_tmRNA, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_transit_peptide_nt, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_unsure, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_V_region, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_V_segment, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_variation, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_attenuator, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_enhancer, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_promoter, &CSoMap::xMapGeneric },
+            { CSeqFeatData::eSubtype_terminator, &CSoMap::xMapGeneric },
+            // an old -10_signal key names the term its forward map reads
+            { CSeqFeatData::eSubtype_10_signal, &CSoMap::xMapGeneric },
+        };
+        return s_Fill<CSoMap::TTypeFuncMap>(rows);
+    }();
+    return s_Map;
+}
 
 const CSoMap::TTypeMap& CSoMap::mMapSoTypeToId(void)
 {
     // built once from the identifier table, complete before any lookup
     static const TTypeMap s_Map = [] {
         TTypeMap m;
-        for (const auto& entry : mMapSoIdToType) {
+        for (const auto& entry : mMapSoIdToType()) {
             m[entry.second] = entry.first;
         }
         return m;
@@ -473,14 +490,14 @@ const CSoMap::TTypeMap& CSoMap::mMapSoTypeToId(void)
 
 std::string CSoMap::ResolveSoAlias(const std::string& alias)
 {
-    TTypeMap::const_iterator it = mMapSoAliases.find(alias);
-    return it == mMapSoAliases.end() ? alias : it->second;
+    TTypeMap::const_iterator it = mMapSoAliases().find(alias);
+    return it == mMapSoAliases().end() ? alias : it->second;
 }
 
 std::string CSoMap::SoIdToType(const std::string& so_id)
 {
-    TTypeMap::const_iterator it = mMapSoIdToType.find(so_id);
-    return it == mMapSoIdToType.end() ? std::string() : it->second;
+    TTypeMap::const_iterator it = mMapSoIdToType().find(so_id);
+    return it == mMapSoIdToType().end() ? std::string() : it->second;
 }
 
 std::string CSoMap::SoTypeToId(const std::string& so_type)
@@ -493,8 +510,8 @@ std::string CSoMap::SoTypeToId(const std::string& so_type)
 bool CSoMap::SoTypeToFeature(const std::string& so_type, CSeq_feat& feature)
 {
     std::string resolved = ResolveSoAlias(so_type);
-    TFeatFuncMap::const_iterator it = mMapFeatFunc.find(resolved);
-    if (it != mMapFeatFunc.end()) {
+    TFeatFuncMap::const_iterator it = mMapFeatFunc().find(resolved);
+    if (it != mMapFeatFunc().end()) {
         return it->second(resolved, feature);
     }
     return xFeatureMakeRegion(so_type, feature);
@@ -502,8 +519,8 @@ bool CSoMap::SoTypeToFeature(const std::string& so_type, CSeq_feat& feature)
 
 bool CSoMap::FeatureToSoType(const CSeq_feat& feature, std::string& so_type)
 {
-    TTypeFuncMap::const_iterator it = mMapTypeFunc.find(feature.GetData().GetSubtype());
-    if (it == mMapTypeFunc.end()) {
+    TTypeFuncMap::const_iterator it = mMapTypeFunc().find(feature.GetData().GetSubtype());
+    if (it == mMapTypeFunc().end()) {
         return false;
     }
     return it->second(feature, so_type);
@@ -512,7 +529,7 @@ bool CSoMap::FeatureToSoType(const CSeq_feat& feature, std::string& so_type)
 bool CSoMap::GetSupportedSoTerms(std::vector<std::string>& terms)
 {
     terms.clear();
-    for (const auto& entry : mMapFeatFunc) {
+    for (const auto& entry : mMapFeatFunc()) {
         terms.push_back(entry.first);
     }
     std::sort(terms.begin(), terms.end());

@@ -25,9 +25,15 @@ double  TOVIN_ErfC(double x);
 double  Erf(double x);
 double  ErfC(double x);
 
-/// ln(n!) for n = 0..10000.
-extern const double* const lnfact;
 enum { kTovinLnFactorialSize = 10001 };
+
+/// ln(n!) for n = 0..10000, each the running sum of log n up to it.  The
+/// entries are made as far as they are first read (any thread), since the
+/// readers want small n and the whole table costs ten thousand logarithms.
+struct STovinLnFactorialTable {
+    double operator[](int n) const;
+};
+extern const STovinLnFactorialTable lnfact;
 
 }  // namespace vorn
 

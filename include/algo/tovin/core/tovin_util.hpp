@@ -74,6 +74,10 @@ void GenCodeSingletonFini(void);
 int GenCodeSingletonAdd(uint32_t id, const uint8_t* table);
 const uint8_t* GenCodeSingletonFind(uint32_t id);
 
+/// The standard code (id 1) as the registry holds it, made without the
+/// genetic-code data objects.
+const uint8_t* GenCodeStandardTable(void);
+
 struct STovinProgress {
     int   stage;
     void* user_data;

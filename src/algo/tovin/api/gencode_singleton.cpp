@@ -40,6 +40,12 @@ static void s_AddIfMissing(int genetic_code)
 {
     if (GenCodeSingletonFind(uint32_t(genetic_code)))
         return;
+    // Every options object registers the standard code, which a protein
+    // search never reads: its own form spares parsing all the data objects.
+    if (genetic_code == 1) {
+        GenCodeSingletonAdd(1, GenCodeStandardTable());
+        return;
+    }
     std::unique_ptr<unsigned char[]> table = FindGeneticCode(genetic_code);
     if (table)
         GenCodeSingletonAdd(uint32_t(genetic_code), table.get());

@@ -1133,16 +1133,17 @@ namespace {
 // Gap triggers made in this process, by all they are made from: queries of
 // one composition (repeats in a database of proteins are common) have one
 // distribution, so its trigger is the one made before.  One entry a slot,
-// the last made wins.
-struct SGapTriggerCache {
-    enum { kSlots = 16384 };
-    struct SSlot {
-        std::vector<double> key;
-        int64_t             trigger = 0;
-    };
-    std::mutex lock;
-    SSlot      slots[kSlots];
+// the last made wins.  The slots are plain and zero until written, so a run
+// touches the pages of the slots it uses and nothing walks them at exit; the
+// keys live as long as the process.
+struct SGapTriggerSlot {
+    double* key;  // `size` values, null while the slot is empty
+    size_t  size;
+    int64_t trigger;
 };
+enum { kGapTriggerSlots = 16384 };
+std::mutex      s_GapTriggerLock;
+SGapTriggerSlot s_GapTriggerSlots[kGapTriggerSlots];
 
 }  // namespace
 
@@ -1164,7 +1165,7 @@ static size_t s_KeySlot(const std::vector<double>& key)
         hash = (hash ^ bits) * 1099511628211ull;
         hash ^= hash >> 29;
     }
-    return static_cast<size_t>(hash % SGapTriggerCache::kSlots);
+    return static_cast<size_t>(hash % kGapTriggerSlots);
 }
 
 int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double h,
@@ -1177,22 +1178,26 @@ int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double
                        && sfp->observed_max <= sfp->score_max;
     if (!keyed)
         return s_GapTriggerMade(sfp, lambda, h, offset, trigger);
-    static SGapTriggerCache cache;
     static thread_local std::vector<double> key;
     s_GapTriggerKey(sfp, lambda, h, offset, &key);
-    SGapTriggerCache::SSlot& slot = cache.slots[s_KeySlot(key)];
+    SGapTriggerSlot& slot = s_GapTriggerSlots[s_KeySlot(key)];
     {
-        std::lock_guard<std::mutex> hold(cache.lock);
-        if (slot.key == key) {
+        std::lock_guard<std::mutex> hold(s_GapTriggerLock);
+        if (slot.key && slot.size == key.size() && std::equal(key.begin(), key.end(), slot.key)) {
             *trigger = slot.trigger;
             return 0;
         }
     }
     const int16_t status = s_GapTriggerMade(sfp, lambda, h, offset, trigger);
     if (status == 0) {
-        std::lock_guard<std::mutex> hold(cache.lock);
-        slot.key = key;
+        std::unique_ptr<double[]> fresh(new double[key.size()]);
+        std::copy(key.begin(), key.end(), fresh.get());
+        std::lock_guard<std::mutex> hold(s_GapTriggerLock);
+        double* old = slot.key;
+        slot.key = fresh.release();
+        slot.size = key.size();
         slot.trigger = *trigger;
+        fresh.reset(old);
     }
     return status;
 }

@@ -1,9 +1,11 @@
 #include <algo/tovin/core/tovin_math.hpp>
 
+#include <atomic>
 #include <cfloat>
 #include <cstdint>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace vorn {
 
@@ -233,19 +235,28 @@ static double s_ErfCore(double x, bool complement)
 double Erf(double x)  { return s_ErfCore(x, false); }
 double ErfC(double x) { return s_ErfCore(x, true); }
 
-static const double* s_BuildLnFactorial()
+namespace {
+std::mutex           s_LnFactLock;
+std::atomic<int>     s_LnFactMade{2};  // entries below it are final
+long double          s_LnFactSum = 0.0L;  // ln((made - 1)!)
+double               s_LnFactValues[kTovinLnFactorialSize];
+}  // namespace
+
+double STovinLnFactorialTable::operator[](int n) const
 {
-    static double table[kTovinLnFactorialSize];
-    table[0] = table[1] = 0.0;
-    // Summing logs keeps every entry within a few ulps of ln(n!).
-    long double acc = 0.0L;
-    for (int n = 2; n < kTovinLnFactorialSize; ++n) {
-        acc += logl(static_cast<long double>(n));
-        table[n] = static_cast<double>(acc);
+    if (n >= s_LnFactMade.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> hold(s_LnFactLock);
+        int made = s_LnFactMade.load(std::memory_order_relaxed);
+        // Summing logs keeps every entry within a few ulps of ln(n!).
+        for (; made <= n; ++made) {
+            s_LnFactSum += logl(static_cast<long double>(made));
+            s_LnFactValues[made] = static_cast<double>(s_LnFactSum);
+        }
+        s_LnFactMade.store(made, std::memory_order_release);
     }
-    return table;
+    return s_LnFactValues[n];
 }
 
-const double* const lnfact = s_BuildLnFactorial();
+const STovinLnFactorialTable lnfact{};
 
 }  // namespace vorn

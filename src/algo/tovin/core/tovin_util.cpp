@@ -307,12 +307,8 @@ const uint8_t* GenCodeSingletonFind(uint32_t id)
     return e ? e->table : nullptr;
 }
 
-const uint8_t* Tovin_GenCodeOrStandard(uint32_t id)
+const uint8_t* GenCodeStandardTable(void)
 {
-    if (const uint8_t* table = GenCodeSingletonFind(id))
-        return table;
-    if (const uint8_t* table = GenCodeSingletonFind(1))
-        return table;
     // Codons in TCAG order, as the registry's tables.
     static const struct SStandard {
         uint8_t table[kGenCodeTableSize];
@@ -325,6 +321,15 @@ const uint8_t* Tovin_GenCodeOrStandard(uint32_t id)
         }
     } kStandard;
     return kStandard.table;
+}
+
+const uint8_t* Tovin_GenCodeOrStandard(uint32_t id)
+{
+    if (const uint8_t* table = GenCodeSingletonFind(id))
+        return table;
+    if (const uint8_t* table = GenCodeSingletonFind(1))
+        return table;
+    return GenCodeStandardTable();
 }
 
 STovinProgress* STovinProgressNew(void* user_data)

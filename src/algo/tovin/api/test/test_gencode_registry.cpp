@@ -31,6 +31,16 @@ TEST(GeneticCodes, FromTheDataObjects)
     EXPECT_EQ(mito[14], 20);  // TGA is W in the vertebrate mitochondrial code
 }
 
+TEST(GeneticCodes, StandardCodeIsTheDataObjects)
+{
+    auto standard = FindGeneticCode(1);
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(memcmp(GenCodeStandardTable(), standard.get(), 64), 0);
+    CTovinOptions opts(eLocal);
+    ASSERT_NE(GenCodeSingletonFind(1), nullptr);
+    EXPECT_EQ(memcmp(GenCodeSingletonFind(1), standard.get(), 64), 0);
+}
+
 TEST(GeneticCodes, RegistryLivesWithTheOptions)
 {
     {

@@ -229,6 +229,35 @@ TEST(Numerics, SmallRoutines)
 
 static double s_Square(double x, void*) { return x * x; }
 
+TEST(Numerics, LnFactorialTableMadeOnDemandIsTheRunningSum)
+{
+    std::vector<double> eager(kTovinLnFactorialSize, 0.0);
+    long double acc = 0.0L;
+    for (int n = 2; n < kTovinLnFactorialSize; ++n) {
+        acc += logl(static_cast<long double>(n));
+        eager[n] = static_cast<double>(acc);
+    }
+    // Threads reach into the table at scattered points, far ends first,
+    // while it is still being made.
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &eager, &wrong] {
+            for (int i = 0; i < kTovinLnFactorialSize; ++i) {
+                const int n = (kTovinLnFactorialSize - 1 - i * 7919 - t * 31) % kTovinLnFactorialSize;
+                const int m = n < 0 ? n + kTovinLnFactorialSize : n;
+                if (lnfact[m] != eager[m])
+                    ++wrong[t];
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(wrong[t], 0) << t;
+    for (int n : {0, 1, 2, 12, 170, 10000})
+        EXPECT_EQ(lnfact[n], eager[n]) << n;
+}
+
 TEST(Numerics, RombergIntegration)
 {
     EXPECT_NEAR(TOVIN_RombergIntegrate(s_Square, nullptr, 0, 3, 1e-10, 1, 1), 9.0, 1e-9);
