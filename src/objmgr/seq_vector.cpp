@@ -15,6 +15,7 @@
 
 #include "seq_vector_cvt.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <tuple>
@@ -51,10 +52,40 @@ const CSeqVectorTypes::TResidue CSeqVectorTypes::sm_TrivialTable[256] = {
 #undef VORN_ROW
 };
 
+namespace {
+// The protein letters to vornstdaa, as the code tables give them: every
+// protein read from text takes one of these, and the code tables are text
+// that costs more to read than a short search.
+const CSeqVectorTypes::TResidue* s_ProteinLettersToStdaa(CSeq_data::E_Choice src)
+{
+    static const struct STables {
+        CSeqVectorTypes::TResidue iupacaa[256], vorneaa[256];
+        STables()
+        {
+            static const char kStdaa[] = "-ABCDEFGHIKLMNPQRSTVWXYZU*OJ";
+            std::fill(iupacaa, iupacaa + 256, 255);
+            std::fill(vorneaa, vorneaa + 256, 255);
+            for (int i = 0; kStdaa[i]; ++i) {
+                const unsigned char c = kStdaa[i];
+                vorneaa[c] = CSeqVectorTypes::TResidue(i);
+                if (c >= 'A' && c <= 'Z') {
+                    iupacaa[c] = CSeqVectorTypes::TResidue(i);
+                }
+            }
+        }
+    } s_Tables;
+    return src == CSeq_data::e_Iupacaa ? s_Tables.iupacaa : s_Tables.vorneaa;
+}
+}
+
 const CSeqVectorTypes::TResidue*
 CSeqVectorTypes::sx_GetConvertTable(TCoding src, TCoding dst, bool reverse,
                                     ECaseConversion case_cvt)
 {
+    if (dst == CSeq_data::e_Vornstdaa && !reverse && case_cvt == eCase_Keep
+        && (src == CSeq_data::e_Iupacaa || src == CSeq_data::e_Vorneaa)) {
+        return s_ProteinLettersToStdaa(src);
+    }
     STableCache& cache = *s_TableCache;
     CFastMutexGuard guard(cache.lock);
     TTableKey key(src, dst, reverse, case_cvt);

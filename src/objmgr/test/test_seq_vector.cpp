@@ -13,6 +13,7 @@
 #include <objmgr/impl/tse_chunk_info.hpp>
 #include <objmgr/impl/scope_info.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/seqport_util.hpp>
 #include <objects/seq/Seq_literal.hpp>
 #include <objects/seq/Seq_ext.hpp>
 #include <objects/seq/Delta_ext.hpp>
@@ -22,6 +23,8 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <util/random_gen.hpp>
 #include <util/checksum.hpp>
+
+#include <algorithm>
 
 #include "../seq_vector_cvt.hpp"
 
@@ -503,6 +506,27 @@ TEST(SeqVectorTypes, ConversionTables)
                                     T::eCase_Upper), nullptr);
     EXPECT_EQ(T::sx_GetConvertTable(CSeq_data::e_Iupacaa, CSeq_data::e_Iupacaa, true,
                                     T::eCase_Keep), nullptr);
+
+    // The protein letters' tables are the code tables' maps, with 255 for
+    // what is no letter of the source.
+    for (CSeq_data::E_Choice src : {CSeq_data::e_Iupacaa, CSeq_data::e_Vorneaa}) {
+        const T::TResidue* got =
+            T::sx_GetConvertTable(src, CSeq_data::e_Vornstdaa, false, T::eCase_Keep);
+        ASSERT_NE(got, nullptr);
+        const CSeqportUtil::TPair range = CSeqportUtil::GetCodeIndexFromTo(src);
+        for (int i = 0; i < 256; ++i) {
+            int want = 255;
+            if (i >= int(range.first) && i <= int(range.second)) {
+                try {
+                    want = std::min<int>(
+                        255, int(CSeqportUtil::GetMapToIndex(src, CSeq_data::e_Vornstdaa,
+                                                             CSeqportUtil::TIndex(i))));
+                } catch (std::exception&) {
+                }
+            }
+            EXPECT_EQ(int(got[i]), want) << int(src) << " " << i;
+        }
+    }
 
     EXPECT_EQ(T::sx_GetGapChar(CSeq_data::e_Iupacna, T::eCase_Lower), 'n');
     EXPECT_EQ(T::sx_GetGapChar(CSeq_data::e_Iupacaa, T::eCase_Keep), 'X');
