@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #ifdef _OPENMP
@@ -471,21 +473,32 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
     // them anew costs more than many a batch's rescoring.  The rows stay
     // zero: the rescoring builds its own matrices and leaves the attached
     // rows as it found them.  A profile's frequencies are written whole
-    // before they are read.
-    static thread_local std::vector<int32_t> cbs_scores;
-    static thread_local std::vector<double> cbs_freq;
+    // before they are read.  They are one block from calloc, whose fresh
+    // pages are zero unwritten, so a search touches only the rows of the
+    // profiles it rescores; the frequencies follow the scores.
+    struct SFree {
+        void operator()(void* p) const { free(p); }
+    };
+    static thread_local std::unique_ptr<void, SFree> cbs_block;
     static thread_local std::vector<int32_t*> cbs_rows;
     static thread_local std::vector<double*> cbs_freq_rows;
+    static_assert(kRPSProfileRowSize * sizeof(int32_t) % sizeof(double) == 0,
+                  "the frequencies follow the scores aligned");
     if (cbs && longest > 0 && cbs_rows.size() < static_cast<size_t>(longest)) {
         cbs_rows.clear();
         cbs_freq_rows.clear();
-        cbs_scores.assign(static_cast<size_t>(longest) * kRPSProfileRowSize, 0);
-        cbs_freq.assign(static_cast<size_t>(longest) * kRPSProfileRowSize, 0.0);
+        cbs_block.reset();
+        const size_t cells = static_cast<size_t>(longest) * kRPSProfileRowSize;
+        cbs_block.reset(calloc(cells, sizeof(int32_t) + sizeof(double)));
+        if (!cbs_block)
+            throw std::bad_alloc();
+        int32_t* const cbs_scores = static_cast<int32_t*>(cbs_block.get());
+        double* const cbs_freq = reinterpret_cast<double*>(cbs_scores + cells);
         cbs_rows.resize(longest);
         cbs_freq_rows.resize(longest);
         for (int32_t p = 0; p < longest; ++p) {
-            cbs_rows[p] = cbs_scores.data() + static_cast<size_t>(p) * kRPSProfileRowSize;
-            cbs_freq_rows[p] = cbs_freq.data() + static_cast<size_t>(p) * kRPSProfileRowSize;
+            cbs_rows[p] = cbs_scores + static_cast<size_t>(p) * kRPSProfileRowSize;
+            cbs_freq_rows[p] = cbs_freq + static_cast<size_t>(p) * kRPSProfileRowSize;
         }
     }
 
