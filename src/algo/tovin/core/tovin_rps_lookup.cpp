@@ -321,10 +321,18 @@ uint64_t TovinRPSPackCounts(const int32_t* sizes, int32_t* long_runs, bool scala
 }
 
 // Every hit names the last row of a word inside the profiles, and every
-// overflow run lies inside the overflow area.
-static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
+// overflow run lies inside the overflow area.  With `area_fits` (the area
+// was checked to lie in the file) one pass bounds the whole area first, and
+// the runs are bounded one by one only if some word of it is out of range.
+static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length, bool area_fits)
 {
     const int32_t lowest = lut->word_size - 1;
+    bool area_inside = false;
+    if (area_fits && lut->overflow_count > 0) {
+        int32_t lo = 0, hi = 0;
+        TovinRPSWordBounds(lut->overflow_hits, lut->overflow_count, &lo, &hi);
+        area_inside = lo >= lowest && hi <= length;
+    }
     for (int32_t i = 0; i < lut->cell_count; ++i) {
         const RPSBackboneCell& cell = lut->cells[i];
         const int32_t n = cell.num_used;
@@ -339,6 +347,8 @@ static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
         const int64_t first = cell.entries[1] >> 2;
         if (first < 0 || first + n - 1 > lut->overflow_count)
             return false;
+        if (area_inside)
+            continue;
         int32_t lo = 0, hi = 0;
         TovinRPSWordBounds(lut->overflow_hits + first, n - 1, &lo, &hi);
         if (lo < lowest || hi > length)
@@ -439,7 +449,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
     enum { kBuckets = 1 << (kRPSRangeBits - kRPSBucketBits), kCountWords = 4 };
     static_assert(kBuckets * 4 == 16 * kCountWords, "a range's counts fill its count words");
     static_assert(kBuckets == 16, "a range's counts pack as TovinRPSPackCounts packs them");
-    if (!inside && !s_HitsInsideProfiles(lut, length))
+    if (!inside && !s_HitsInsideProfiles(lut, length, false))
         return;
     const int32_t cells = lut->cell_count;
     const int32_t ranges = (length >> kRPSRangeBits) + 1;
@@ -919,7 +929,7 @@ static int s_LookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_o
     if (const int status = TovinRPSCompanionFilesCheck(rps_info, lut->alphabet_letters))
         return status;
     const bool checked = rps_info->lookup_size != 0;
-    if (checked && !s_HitsInsideProfiles(lut, length))
+    if (checked && !s_HitsInsideProfiles(lut, length, true))
         return -1;
     lut->hits_inside = checked;
     lut->score_least = lo;

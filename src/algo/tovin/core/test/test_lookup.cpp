@@ -422,6 +422,7 @@ TEST(RpsLookup, FilesPointingOutsideThemselvesAreRefused)
     fx.profiles = {ConsensusProfile({1, 1, 1, 1, 1, 1, 2})};
     const long cell_111 = 9 + ((1 << 10) | (1 << 5) | 1) * 4;
     const long cell_112 = 9 + ((1 << 10) | (1 << 5) | 2) * 4;
+    const long overflow = 9 + ((1 << 15) + 1) * 4;  // after the backbone's cells
     struct {
         const char* ext;
         long        word;
@@ -435,6 +436,8 @@ TEST(RpsLookup, FilesPointingOutsideThemselvesAreRefused)
         {".loo", cell_112 + 1, 1, -1},      // hit before a word's last letter
         {".loo", cell_111 + 2, 4 * 3, -1},  // overflow run past its area
         {".loo", cell_111 + 2, -4, -1},
+        {".loo", overflow, 9, -1},          // overflow hit past the last row
+        {".loo", overflow + 2, 1, -1},      // overflow hit before a word's last letter
         {".rps", 1, 1 << 24, -2},           // more profiles than the file holds
         {".rps", 2, 3, -2},                 // first profile not at row 0
         {".rps", 3, 1 << 24, -2},           // rows beyond the file
