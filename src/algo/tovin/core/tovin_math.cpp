@@ -248,7 +248,7 @@ double STovinLnFactorialTable::operator[](int n) const
         std::lock_guard<std::mutex> hold(s_LnFactLock);
         int made = s_LnFactMade.load(std::memory_order_relaxed);
         // Summing logs keeps every entry within a few ulps of ln(n!).
-        for (; made <= n; ++made) {
+        for (; made <= n && made < kTovinLnFactorialSize; ++made) {
             s_LnFactSum += logl(static_cast<long double>(made));
             s_LnFactValues[made] = static_cast<double>(s_LnFactSum);
         }
