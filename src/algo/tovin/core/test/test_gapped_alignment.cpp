@@ -728,6 +728,54 @@ TEST(XDropExtension, ScoreOnlyPassesPastTheNarrowRange)
     }
 }
 
+// A row the band reaches midway whose score does not fit the 16-bit
+// passes' tables (a byte in the score-only pass, 4095 with traceback): the
+// extension and its script are the reference's, however far the pass got.
+TEST(XDropExtension, RowScoresPastTheNarrowTablesMidway)
+{
+    std::mt19937 rng(9);
+    const int kLength = 80, kBigRow = 40;
+    SAligner al(11, 1, 38);
+    al.sbp->pssm = SZevOvezoScoreMatrixNew(kLength);
+    int32_t** pssm = al.sbp->pssm->matrix->scores;
+    const std::vector<uint8_t> consensus = s_Random(rng, kLength);
+    for (int p = 0; p < kLength; ++p)
+        for (int r = 0; r < al.sbp->alphabet_size; ++r)
+            pssm[p][r] = al.Pair(consensus[p], r);
+    TOVIN_GapAlignStructFree(al.ga);
+    ASSERT_EQ(TOVIN_GapAlignStructNew(&al.score, &al.ext, 1000, al.sbp, &al.ga), 0);
+    std::vector<const int32_t*> rows;
+    for (int p = 0; p < kLength; ++p)
+        rows.push_back(pssm[p]);
+    // Columns from B[1]: the consensus itself, so the band runs through row 40.
+    std::vector<uint8_t> B{0};
+    B.insert(B.end(), consensus.begin(), consensus.end());
+    int32_t& pair = pssm[kBigRow][consensus[kBigRow]];
+    for (int big : {127, 128, 4095, 4096, 5000}) {
+        pair = big;
+        const SBandResult want =
+            s_BandReference(rows, consensus, al.score.gap_open, al.score.gap_extend, 38, true);
+        EXPECT_GE(want.a, kBigRow);
+        for (int pass : {0, 1, 2, 3}) {  // scalar, eight lanes, 32-bit lanes, the default
+            al.ga->scalar_only = pass == 0;
+            al.ga->eight_lanes_only = pass == 1;
+            al.ga->wide_scores_only = pass == 2;
+            int ra, rb;
+            const int sc = Tovin_SemiGappedAlign(nullptr, B.data(), kLength, kLength, &ra, &rb,
+                                                 true, nullptr, al.ga, &al.score, -1, false,
+                                                 false, nullptr);
+            EXPECT_EQ((SResult{sc, ra, rb}), (SResult{want.score, want.a, want.b}))
+                << "big " << big << " pass " << pass;
+            GapPrelimEditBlock* blk = al.ga->forward_block;
+            GapPrelimEditBlockReset(blk);
+            const int tb = ALIGN_EX(nullptr, B.data(), kLength, kLength, &ra, &rb, blk, al.ga,
+                                    &al.score, -1, false, false, nullptr);
+            EXPECT_EQ((SBandResult{tb, ra, rb, s_Runs(blk)}), want)
+                << "big " << big << " pass " << pass;
+        }
+    }
+}
+
 static double s_FourFifthsLambda(double*, int, int, double lambda0) { return 0.8 * lambda0; }
 
 // Profile rows rescaled only as the band reaches them give the extensions,
