@@ -1469,20 +1469,22 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
             const int32_t ge = score_params->gap_extend;
             int32_t score = -1;
             if (!kTraceback && s_NarrowFits(true, goe, ge, x_drop)) {
-                // The profile's rows without a choice of source each row:
-                // the commonest pass of all.
+                // The profile's rows without a choice of source each row, in
+                // the direction of the columns (as every caller has them): the
+                // commonest pass of all.
+                int32_t* const* const from = pssm ? pssm + first_row : nullptr;
                 auto profile_row = [=](int32_t a) -> const int32_t* {
-                    return pssm[first_row + row_step * a];
+                    return from[kReverse ? -a : a];
                 };
                 auto profile_slot = [=](int32_t a) -> const void* {
-                    return pssm + (first_row + row_step * a);
+                    return from + (kReverse ? -a : a);
                 };
-                score = pssm ? s_XDropAvx2Narrow<false, true>(M, N, profile_row, profile_slot,
-                                                              column_of, a_offset, b_offset,
-                                                              edit_block, ga, goe, ge, x_drop)
-                             : s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of,
-                                                              a_offset, b_offset, edit_block,
-                                                              ga, goe, ge, x_drop);
+                score = pssm && pssm_from_end == kReverse
+                    ? s_XDropAvx2Narrow<false, true>(M, N, profile_row, profile_slot, column_of,
+                                                     a_offset, b_offset, edit_block, ga, goe, ge,
+                                                     x_drop)
+                    : s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of, a_offset,
+                                                     b_offset, edit_block, ga, goe, ge, x_drop);
             } else if (s_NarrowFits(false, goe, ge, x_drop))
                 score = s_XDropAvx2Narrow<kTraceback, false>(M, N, row_of, slot_of, column_of,
                                                              a_offset, b_offset, edit_block, ga,

@@ -774,6 +774,21 @@ TEST(XDropExtension, RowScoresPastTheNarrowTablesMidway)
                 << "big " << big << " pass " << pass;
         }
     }
+    pair = al.Pair(consensus[kBigRow], consensus[kBigRow]);
+    // Rows from the profile's end over columns forwards, which no search
+    // asks for, take the general row lookup.
+    const std::vector<const int32_t*> from_end(rows.rbegin(), rows.rend());
+    const SBandResult want =
+        s_BandReference(from_end, consensus, al.score.gap_open, al.score.gap_extend, 38, false);
+    for (int pass : {0, 1, 2, 3}) {
+        al.ga->scalar_only = pass == 0;
+        al.ga->eight_lanes_only = pass == 1;
+        al.ga->wide_scores_only = pass == 2;
+        int ra, rb;
+        const int sc = Tovin_SemiGappedAlign(nullptr, B.data(), kLength, kLength, &ra, &rb, true,
+                                             nullptr, al.ga, &al.score, -1, true, false, nullptr);
+        EXPECT_EQ((SResult{sc, ra, rb}), (SResult{want.score, want.a, want.b})) << pass;
+    }
 }
 
 static double s_FourFifthsLambda(double*, int, int, double lambda0) { return 0.8 * lambda0; }
