@@ -1080,7 +1080,7 @@ struct SPassConstsNarrow {
 /// start, the best and the floor below it, all in all lanes.
 struct SNarrowPass {
     __m256i h_back, g_carry, s_carry, floor;
-    int32_t first_alive, last_alive, row_best_b;
+    int32_t row_best_b;
 };
 
 /// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
@@ -1154,22 +1154,42 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
     const __m256i dead = _mm256_cmpgt_epi16(floor, s);
     // The next block's diagonal, before this block's store overwrites it.
     p.h_back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0 + 15));
-    unsigned living;
+    // Dead cells and the lanes past the band store INT16_MIN, which no
+    // living cell holds (s_LivingCells).
     if (kFull) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
-        living = ~static_cast<unsigned>(_mm256_movemask_epi8(dead));
     } else {
         const __m256i alive = _mm256_andnot_si256(dead, valid);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
-        living = static_cast<unsigned>(_mm256_movemask_epi8(alive));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0),
                         _mm256_max_epi16(_mm256_subs_epi16(s, k.goe), _mm256_subs_epi16(e, k.ge)));
-    if (living) {
-        if (p.first_alive < 0)
-            p.first_alive = b0 + __builtin_ctz(living) / 2;
-        p.last_alive = b0 + (__builtin_clz(living) ^ 31) / 2;
+}
+
+/// The lanes of 16 cells that live, two mask bits a lane.
+TOVIN_AVX2 static inline unsigned s_LivingMask(const int16_t* H)
+{
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H));
+    return ~static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi16(h, s_AllNarrow(INT16_MIN))));
+}
+/// The first and the last living cell of a row just computed in blocks of
+/// 16 from column first_b to the block at last_b0 (-1 when none lives):
+/// each load reads what one block stored.
+TOVIN_AVX2 static inline void s_LivingCells(const int16_t* H, int32_t first_b, int32_t last_b0,
+                                            int32_t* first_alive, int32_t* last_alive)
+{
+    *first_alive = *last_alive = -1;
+    int32_t b = first_b;
+    unsigned m = 0;
+    for (; b <= last_b0 && !(m = s_LivingMask(H + b)); b += 16) {
     }
+    if (!m)
+        return;
+    *first_alive = b + __builtin_ctz(m) / 2;
+    for (b = last_b0; !(m = s_LivingMask(H + b)); b -= 16) {
+    }
+    *last_alive = b + (__builtin_clz(m) ^ 31) / 2;
 }
 
 /// The pass of s_XDropCore without fences, sixteen 16-bit columns at a time
@@ -1234,7 +1254,7 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
         const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
         int32_t b0 = band.first_b;
         const __m256i h_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
-        SNarrowPass p{s_UpNarrow<1>(h_first, k.neg), k.neg, best, floor, -1, -1, -1};
+        SNarrowPass p{s_UpNarrow<1>(h_first, k.neg), k.neg, best, floor, -1};
         // Each block reads the constants as memory operands (the empty asm
         // says they may have changed): held in registers they push the
         // row's tables and the carried vectors out to the stack instead.
@@ -1253,9 +1273,11 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
         }
         best = p.s_carry;
         floor = p.floor;
+        int32_t first_alive, last_alive;
+        s_LivingCells(H, band.first_b, b0 - 16, &first_alive, &last_alive);
         // The row gap's maximum, counted from column b0, back in whole columns.
         const int32_t g_top = s_LaneZeroNarrow(p.g_carry);
-        if (!band.EndRow(a, p.first_alive, p.last_alive, p.row_best_b, s_LaneZeroNarrow(best),
+        if (!band.EndRow(a, first_alive, last_alive, p.row_best_b, s_LaneZeroNarrow(best),
                          g_top == INT16_MIN ? int32_t{kMinusInfinity} : g_top + b0 * gap_extend))
             break;
     }
