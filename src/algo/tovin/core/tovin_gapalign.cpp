@@ -638,7 +638,8 @@ struct SVectorBand {
         return row_of(a);
     }
     /// Row 0, and the first rows asked for; false when memory runs out.
-    template <class TRowOf>
+    /// With kOwnRow0 the caller sets row 0's cells 1 to b_size - 1.
+    template <bool kOwnRow0 = false, class TRowOf>
     bool Start(TRowOf row_of)
     {
         for (int32_t a = 1; a < std::min(kRowsAhead, M + 1); ++a)
@@ -649,11 +650,19 @@ struct SVectorBand {
         columns[0] = 0;
         H[0] = 0;
         E[0] = -goe;
-        for (int32_t score = -goe; b_size <= N && score >= -x_drop;
-             ++b_size, score -= gap_extend) {
-            H[b_size] = static_cast<TCell>(score);
-            E[b_size] = static_cast<TCell>(score - goe);
-        }
+        // Row 0's cell b scores -goe - (b - 1) * gap_extend, and lives while
+        // that reaches -x_drop.
+        const int32_t row0 = x_drop < goe ? 0
+            : gap_extend > 0
+            ? static_cast<int32_t>(std::min<int64_t>(
+                  N, (static_cast<int64_t>(x_drop) - goe) / gap_extend + 1))
+            : N;
+        if (!kOwnRow0)
+            for (int32_t b = 1, score = -goe; b <= row0; ++b, score -= gap_extend) {
+                H[b] = static_cast<TCell>(score);
+                E[b] = static_cast<TCell>(score - goe);
+            }
+        b_size = row0 + 1;
         if constexpr (kTraceback) {
             GapStateChunk* c = s_GapStateGetChunk(ga, b_size + extra);
             if (!c)
@@ -676,11 +685,12 @@ struct SVectorBand {
     /// kSplit each column is kept as the narrow pass's two shuffle indices
     /// (SplitLow, SplitHigh), the second ga->band_columns_capacity on.
     template <bool kSplit = false, class TColumnOf>
-    bool Fill(TColumnOf column_of, int32_t lanes)
+    bool Fill(TColumnOf column_of, int32_t lanes, int32_t ahead = 0)
     {
-        const int32_t to = std::min(b_size + lanes, N);
-        if (filled >= to)
+        if (filled >= std::min(b_size + lanes, N))
             return true;
+        // Reading `ahead` columns more at once spares the calls between.
+        const int32_t to = std::min(b_size + lanes + ahead, N);
         // Locals: a byte stored may alias the band's own fields.
         uint8_t* const low = columns;
         uint8_t* const high = columns + ga->band_columns_capacity;
@@ -1013,25 +1023,21 @@ TOVIN_AVX2 static inline SRowEighths s_RowEighths(const int32_t* row)
 }
 
 /// Row scores of letters 0-15 and 16-27 (24-27 twice) in 16-bit lanes,
-/// saturated; false when one is above `most`.
-TOVIN_AVX2 static inline bool s_NarrowRowWords(const int32_t* row, int32_t most, __m256i* w0,
-                                               __m256i* w1)
+/// saturated.
+TOVIN_AVX2 static inline void s_NarrowRowWords(const int32_t* row, __m256i* w0, __m256i* w1)
 {
     const auto [r0, r1, r2, r3] = s_RowEighths(row);
-    const __m256i top = _mm256_max_epi32(_mm256_max_epi32(r0, r1), _mm256_max_epi32(r2, r3));
-    const __m256i over = _mm256_cmpgt_epi32(top, _mm256_set1_epi32(most));
-    if (!_mm256_testz_si256(over, over))
-        return false;
     // The packs work within 128-bit halves; each permute puts the quarters
     // back in letter order.
     *w0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
     *w1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r2, r3), 0xd8);
-    return true;
 }
 
-/// Row a's tables; false when a score does not fit them.
+/// Row a's tables.  `top` takes in the row's highest score as a saturated
+/// word: the pass checks once, at its end, that every row fitted the
+/// tables, as a row that did not only spoils a result it then discards.
 template <bool kByteRows>
-TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
+TOVIN_AVX2 static inline void s_NarrowRow(const int32_t* row, SNarrowRow* out, __m256i* top)
 {
     if (kByteRows) {
         // As s_NarrowRowWords, but the quarters are put in order once, on
@@ -1041,19 +1047,16 @@ TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
         const SRowEighths r = s_RowEighths(row);
         const __m256i w0 = _mm256_packs_epi32(r.r0, r.r1);
         const __m256i w1 = _mm256_packs_epi32(r.r2, r.r3);
-        // Saturated words keep a score above 127 above it.
-        const __m256i over = _mm256_cmpgt_epi16(_mm256_max_epi16(w0, w1), _mm256_set1_epi16(127));
-        if (!_mm256_testz_si256(over, over))
-            return false;
+        *top = _mm256_max_epi16(*top, _mm256_max_epi16(w0, w1));
         const __m256i bytes = _mm256_permutevar8x32_epi32(
             _mm256_packs_epi16(w0, w1), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
         out->low = _mm256_castsi256_si128(bytes);
         out->high = _mm256_extracti128_si256(bytes, 1);
-        return true;
+        return;
     }
     __m256i w0, w1;
-    if (!s_NarrowRowWords(row, kNarrowRowMax, &w0, &w1))
-        return false;
+    s_NarrowRowWords(row, &w0, &w1);
+    *top = _mm256_max_epi16(*top, _mm256_max_epi16(w0, w1));
     // Each half's low bytes, then its high bytes; the permute gathers the
     // low bytes of both halves, then the high ones.
     const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
@@ -1064,7 +1067,6 @@ TOVIN_AVX2 static inline bool s_NarrowRow(const int32_t* row, SNarrowRow* out)
     out->low_top = _mm256_extracti128_si256(t0, 1);
     out->high = _mm256_castsi256_si128(t1);
     out->high_top = _mm256_extracti128_si256(t1, 1);
-    return true;
 }
 
 struct SPassConstsNarrow {
@@ -1078,7 +1080,7 @@ struct SPassConstsNarrow {
 /// start, the best and the floor below it, all in all lanes.
 struct SNarrowPass {
     __m256i h_back, g_carry, s_carry, floor;
-    int32_t first_alive, last_alive, row_best_b;
+    int32_t row_best_b;
 };
 
 /// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
@@ -1152,22 +1154,42 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockNarrow(
     const __m256i dead = _mm256_cmpgt_epi16(floor, s);
     // The next block's diagonal, before this block's store overwrites it.
     p.h_back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0 + 15));
-    unsigned living;
+    // Dead cells and the lanes past the band store INT16_MIN, which no
+    // living cell holds (s_LivingCells).
     if (kFull) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
-        living = ~static_cast<unsigned>(_mm256_movemask_epi8(dead));
     } else {
         const __m256i alive = _mm256_andnot_si256(dead, valid);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
-        living = static_cast<unsigned>(_mm256_movemask_epi8(alive));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0),
                         _mm256_max_epi16(_mm256_subs_epi16(s, k.goe), _mm256_subs_epi16(e, k.ge)));
-    if (living) {
-        if (p.first_alive < 0)
-            p.first_alive = b0 + __builtin_ctz(living) / 2;
-        p.last_alive = b0 + (__builtin_clz(living) ^ 31) / 2;
+}
+
+/// The lanes of 16 cells that live, two mask bits a lane.
+TOVIN_AVX2 static inline unsigned s_LivingMask(const int16_t* H)
+{
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H));
+    return ~static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi16(h, s_AllNarrow(INT16_MIN))));
+}
+/// The first and the last living cell of a row just computed in blocks of
+/// 16 from column first_b to the block at last_b0 (-1 when none lives):
+/// each load reads what one block stored.
+TOVIN_AVX2 static inline void s_LivingCells(const int16_t* H, int32_t first_b, int32_t last_b0,
+                                            int32_t* first_alive, int32_t* last_alive)
+{
+    *first_alive = *last_alive = -1;
+    int32_t b = first_b;
+    unsigned m = 0;
+    for (; b <= last_b0 && !(m = s_LivingMask(H + b)); b += 16) {
     }
+    if (!m)
+        return;
+    *first_alive = b + __builtin_ctz(m) / 2;
+    for (b = last_b0; !(m = s_LivingMask(H + b)); b -= 16) {
+    }
+    *last_alive = b + (__builtin_clz(m) ^ 31) / 2;
 }
 
 /// The pass of s_XDropCore without fences, sixteen 16-bit columns at a time
@@ -1182,7 +1204,7 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
                                             int32_t gap_extend, int32_t x_drop)
 {
     SVectorBand<kTraceback, int16_t> band(M, N, goe, gap_extend, x_drop, ga, edit_block);
-    if (!band.Start(row_of))
+    if (!band.template Start<true>(row_of))
         return 0;
     int16_t* const H = band.H;
     int16_t* const E = band.E;
@@ -1192,9 +1214,17 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
     k.goe = s_AllNarrow(goe);
     k.ge = s_AllNarrow(gap_extend);
     k.xdrop = s_AllNarrow(x_drop);
+    // Row 0 from column 1: -goe - (b - 1) * ge, which s_NarrowFits keeps
+    // within the lanes for the columns that live.
+    const __m256i lane_gaps = _mm256_mullo_epi16(k.lanes, k.ge);
+    for (int32_t b = 1; b < band.b_size; b += 16) {
+        const __m256i h = _mm256_sub_epi16(s_AllNarrow(-goe - (b - 1) * gap_extend), lane_gaps);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b), h);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b), _mm256_sub_epi16(h, k.goe));
+    }
     // Lane j's column counted from its block's first: j * ge - goe; the row
     // gap into lane j takes back that and the opening less one extension.
-    k.shift = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, k.ge), k.goe);
+    k.shift = _mm256_sub_epi16(lane_gaps, k.goe);
     k.reopen = _mm256_add_epi16(k.shift, s_AllNarrow(goe - gap_extend));
     k.block_gaps = s_AllNarrow(16 * gap_extend);
     k.vertical = s_AllNarrow(kStateVerticalExt);
@@ -1208,38 +1238,53 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
     low_columns[0] = SBand::SplitLow(0);
     high_columns[0] = SBand::SplitHigh(0);
 
+    // The best so far and the floor below it, carried from row to row.
+    __m256i best = s_AllNarrow(0), floor = _mm256_subs_epi16(best, k.xdrop);
+    __m256i row_top = k.neg;  // the highest row score met
     for (int32_t a = 1; a <= M; ++a) {
         if (band.best >= kNarrowBestLimit)
             return -1;
         const int32_t* scores = band.Row(row_of, slot_of, a);
         SNarrowRow row;
-        if (!band.template Fill<true>(column_of, 16) || !s_NarrowRow<kByteRows>(scores, &row))
+        if (!band.template Fill<true>(column_of, 16, 16))
             return -1;
+        s_NarrowRow<kByteRows>(scores, &row, &row_top);
         if (!band.BeginRow(a, 16))
             break;
         const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
-        const __m256i best = s_AllNarrow(band.best);
         int32_t b0 = band.first_b;
         const __m256i h_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
-        SNarrowPass p{s_UpNarrow<1>(h_first, k.neg), k.neg, best,
-                      _mm256_subs_epi16(best, k.xdrop), -1, -1, -1};
-        for (; b0 + 16 <= b_size; b0 += 16)
+        SNarrowPass p{s_UpNarrow<1>(h_first, k.neg), k.neg, best, floor, -1};
+        // Each block reads the constants as memory operands (the empty asm
+        // says they may have changed): held in registers they push the
+        // row's tables and the carried vectors out to the stack instead.
+        for (; b0 + 16 <= b_size; b0 += 16) {
+            __asm__("" : "+m"(k));
             s_BlockNarrow<kTraceback, kByteRows, true>(
                 p, k, row, b0, b_size, H, E, low_columns, high_columns,
                 kTraceback ? band.states + (b0 - row_first_b) : nullptr);
+        }
         if (b0 < b_size) {
+            __asm__("" : "+m"(k));
             s_BlockNarrow<kTraceback, kByteRows, false>(
                 p, k, row, b0, b_size, H, E, low_columns, high_columns,
                 kTraceback ? band.states + (b0 - row_first_b) : nullptr);
             b0 += 16;
         }
+        best = p.s_carry;
+        floor = p.floor;
+        int32_t first_alive, last_alive;
+        s_LivingCells(H, band.first_b, b0 - 16, &first_alive, &last_alive);
         // The row gap's maximum, counted from column b0, back in whole columns.
         const int32_t g_top = s_LaneZeroNarrow(p.g_carry);
-        if (!band.EndRow(a, p.first_alive, p.last_alive, p.row_best_b,
-                         s_LaneZeroNarrow(p.s_carry),
+        if (!band.EndRow(a, first_alive, last_alive, p.row_best_b, s_LaneZeroNarrow(best),
                          g_top == INT16_MIN ? int32_t{kMinusInfinity} : g_top + b0 * gap_extend))
             break;
     }
+    const __m256i over =
+        _mm256_cmpgt_epi16(row_top, s_AllNarrow(kByteRows ? 127 : kNarrowRowMax));
+    if (!_mm256_testz_si256(over, over))
+        return -1;
     return band.Finish(a_offset, b_offset);
 }
 
@@ -1446,20 +1491,22 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
             const int32_t ge = score_params->gap_extend;
             int32_t score = -1;
             if (!kTraceback && s_NarrowFits(true, goe, ge, x_drop)) {
-                // The profile's rows without a choice of source each row:
-                // the commonest pass of all.
+                // The profile's rows without a choice of source each row, in
+                // the direction of the columns (as every caller has them): the
+                // commonest pass of all.
+                int32_t* const* const from = pssm ? pssm + first_row : nullptr;
                 auto profile_row = [=](int32_t a) -> const int32_t* {
-                    return pssm[first_row + row_step * a];
+                    return from[kReverse ? -a : a];
                 };
                 auto profile_slot = [=](int32_t a) -> const void* {
-                    return pssm + (first_row + row_step * a);
+                    return from + (kReverse ? -a : a);
                 };
-                score = pssm ? s_XDropAvx2Narrow<false, true>(M, N, profile_row, profile_slot,
-                                                              column_of, a_offset, b_offset,
-                                                              edit_block, ga, goe, ge, x_drop)
-                             : s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of,
-                                                              a_offset, b_offset, edit_block,
-                                                              ga, goe, ge, x_drop);
+                score = pssm && pssm_from_end == kReverse
+                    ? s_XDropAvx2Narrow<false, true>(M, N, profile_row, profile_slot, column_of,
+                                                     a_offset, b_offset, edit_block, ga, goe, ge,
+                                                     x_drop)
+                    : s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of, a_offset,
+                                                     b_offset, edit_block, ga, goe, ge, x_drop);
             } else if (s_NarrowFits(false, goe, ge, x_drop))
                 score = s_XDropAvx2Narrow<kTraceback, false>(M, N, row_of, slot_of, column_of,
                                                              a_offset, b_offset, edit_block, ga,

@@ -687,25 +687,47 @@ TEST(XDropExtension, BandedPassesFollowTheRowOrderRules)
 
 // A best score past the 16-bit lanes' range, a row score that does not fit
 // a byte: the score-only passes give the reference's extension all the same.
+/// A profile of `scale` times the matrix's scores for a random consensus,
+/// given to the aligner; its rows in order, and the consensus as columns
+/// from B[1].
+struct SConsensusProfile {
+    std::vector<uint8_t> consensus, B{0};
+    std::vector<const int32_t*> rows;
+    int32_t** pssm;
+
+    SConsensusProfile(SAligner& al, unsigned seed, int length, int scale)
+    {
+        std::mt19937 rng(seed);
+        consensus = s_Random(rng, length);
+        al.sbp->pssm = SZevOvezoScoreMatrixNew(length);
+        pssm = al.sbp->pssm->matrix->scores;
+        for (int p = 0; p < length; ++p) {
+            for (int r = 0; r < al.sbp->alphabet_size; ++r)
+                pssm[p][r] = scale * al.Pair(consensus[p], r);
+            rows.push_back(pssm[p]);
+        }
+        B.insert(B.end(), consensus.begin(), consensus.end());
+        TOVIN_GapAlignStructFree(al.ga);
+        EXPECT_EQ(TOVIN_GapAlignStructNew(&al.score, &al.ext, 1000, al.sbp, &al.ga), 0);
+    }
+    /// The score-only extension over all rows and columns, the rows in
+    /// order or from the profile's end.
+    SResult ScoreOnly(SAligner& al, bool from_end) const
+    {
+        const int n = rows.size();
+        int ra, rb;
+        const int score = Tovin_SemiGappedAlign(nullptr, B.data(), n, n, &ra, &rb, true, nullptr,
+                                                al.ga, &al.score, -1, from_end, false, nullptr);
+        return {score, ra, rb};
+    }
+};
+
 TEST(XDropExtension, ScoreOnlyPassesPastTheNarrowRange)
 {
-    std::mt19937 rng(4);
     const int kLength = 1500;
     SAligner al(11, 1, 100);
-    al.sbp->pssm = SZevOvezoScoreMatrixNew(kLength);
-    int32_t** pssm = al.sbp->pssm->matrix->scores;
-    const std::vector<uint8_t> consensus = s_Random(rng, kLength);
-    for (int p = 0; p < kLength; ++p)
-        for (int r = 0; r < al.sbp->alphabet_size; ++r)
-            pssm[p][r] = 10 * al.Pair(consensus[p], r);
-    TOVIN_GapAlignStructFree(al.ga);
-    ASSERT_EQ(TOVIN_GapAlignStructNew(&al.score, &al.ext, 1000, al.sbp, &al.ga), 0);
-    std::vector<const int32_t*> rows;
-    for (int p = 0; p < kLength; ++p)
-        rows.push_back(pssm[p]);
-    // Columns from B[1]: the consensus itself.
-    std::vector<uint8_t> B{0};
-    B.insert(B.end(), consensus.begin(), consensus.end());
+    SConsensusProfile profile(al, 4, kLength, 10);
+    const auto& [consensus, B, rows, pssm] = profile;
     for (int big_row : {-1, 700}) {  // none, or one given a score of 128
         int32_t& pair = pssm[big_row < 0 ? 0 : big_row][consensus[big_row < 0 ? 0 : big_row]];
         const int32_t kept = pair;
@@ -717,14 +739,55 @@ TEST(XDropExtension, ScoreOnlyPassesPastTheNarrowRange)
         for (int pass : {0, 2, 3}) {  // scalar, 32-bit lanes, the default
             al.ga->scalar_only = pass == 0;
             al.ga->wide_scores_only = pass == 2;
-            int ra, rb;
-            const int sc = Tovin_SemiGappedAlign(nullptr, B.data(), kLength, kLength, &ra, &rb,
-                                                 true, nullptr, al.ga, &al.score, -1, false,
-                                                 false, nullptr);
-            EXPECT_EQ((SResult{sc, ra, rb}), (SResult{want.score, want.a, want.b}))
+            EXPECT_EQ(profile.ScoreOnly(al, false), (SResult{want.score, want.a, want.b}))
                 << "big row " << big_row << " pass " << pass;
         }
         pair = kept;
+    }
+}
+
+// A row the band reaches midway whose score does not fit the 16-bit
+// passes' tables (a byte in the score-only pass, 4095 with traceback): the
+// extension and its script are the reference's, however far the pass got.
+TEST(XDropExtension, RowScoresPastTheNarrowTablesMidway)
+{
+    const int kLength = 80, kBigRow = 40;
+    SAligner al(11, 1, 38);
+    // Columns of the consensus itself: the band runs through row 40.
+    SConsensusProfile profile(al, 9, kLength, 1);
+    const auto& [consensus, B, rows, pssm] = profile;
+    int32_t& pair = pssm[kBigRow][consensus[kBigRow]];
+    for (int big : {127, 128, 4095, 4096, 5000}) {
+        pair = big;
+        const SBandResult want =
+            s_BandReference(rows, consensus, al.score.gap_open, al.score.gap_extend, 38, true);
+        EXPECT_GE(want.a, kBigRow);
+        for (int pass : {0, 1, 2, 3}) {  // scalar, eight lanes, 32-bit lanes, the default
+            al.ga->scalar_only = pass == 0;
+            al.ga->eight_lanes_only = pass == 1;
+            al.ga->wide_scores_only = pass == 2;
+            EXPECT_EQ(profile.ScoreOnly(al, false), (SResult{want.score, want.a, want.b}))
+                << "big " << big << " pass " << pass;
+            int ra, rb;
+            GapPrelimEditBlock* blk = al.ga->forward_block;
+            GapPrelimEditBlockReset(blk);
+            const int tb = ALIGN_EX(nullptr, B.data(), kLength, kLength, &ra, &rb, blk, al.ga,
+                                    &al.score, -1, false, false, nullptr);
+            EXPECT_EQ((SBandResult{tb, ra, rb, s_Runs(blk)}), want)
+                << "big " << big << " pass " << pass;
+        }
+    }
+    pair = al.Pair(consensus[kBigRow], consensus[kBigRow]);
+    // Rows from the profile's end over columns forwards, which no search
+    // asks for, take the general row lookup.
+    const std::vector<const int32_t*> from_end(rows.rbegin(), rows.rend());
+    const SBandResult want =
+        s_BandReference(from_end, consensus, al.score.gap_open, al.score.gap_extend, 38, false);
+    for (int pass : {0, 1, 2, 3}) {
+        al.ga->scalar_only = pass == 0;
+        al.ga->eight_lanes_only = pass == 1;
+        al.ga->wide_scores_only = pass == 2;
+        EXPECT_EQ(profile.ScoreOnly(al, true), (SResult{want.score, want.a, want.b})) << pass;
     }
 }
 
