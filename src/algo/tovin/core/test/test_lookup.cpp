@@ -982,6 +982,38 @@ TEST(RpsScan, BucketsFillingWordByWordGrowWithoutLosingHits)
     RPSLookupTableDestruct(lut);
 }
 
+// A database shorter than a range has one range of as many buckets as it
+// spans: each such count, with a short run and a long one (a count in a
+// word of its own) in every bucket, fills the buckets as the whole scan.
+TEST(RpsScan, OneShortRangeOfEachBucketCountFillsAsTheWholeScan)
+{
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    const int32_t word_b = (2 << 10) | (2 << 5) | 2;
+    for (int32_t buckets : {1, 2, 3, 4, 5, 15}) {
+        SCOPED_TRACE(buckets);
+        std::vector<int32_t> few, many;
+        for (int32_t b = 0; b < buckets; ++b) {
+            few.push_back(b * kRPSBucketSize + 2 + b);
+            for (int32_t i = 0; i < 20; ++i)
+                many.push_back(b * kRPSBucketSize + 2 + 3 * i);
+        }
+        SCellsByHand hand({{word_a, few}, {word_b, many}}, buckets * kRPSBucketSize - 50);
+        RPSLookupTable* lut = nullptr;
+        ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+        ASSERT_NE(lut->range_hits, nullptr);
+        ASSERT_EQ(lut->range_count, 1);
+        ASSERT_EQ(lut->bucket_count, buckets);
+        ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+        std::vector<uint8_t> residues(300, 1);
+        for (int32_t i : {10, 100, 297})
+            std::fill(residues.begin() + i, residues.begin() + i + 3, 2);
+        TOVIN_SequenceBlk subject = SequenceOver(residues);
+        s_ExpectRangesAsWhole(lut, subject);
+        EXPECT_GT(lut->batch_buckets[buckets - 1].used, 60);
+        RPSLookupTableDestruct(lut);
+    }
+}
+
 // A database of one profile over a random family of 200 residues, with a
 // word threshold that lets its own words through.
 static std::vector<uint8_t> s_OneFamily(std::mt19937& rng, SRpsFixture& fx)
