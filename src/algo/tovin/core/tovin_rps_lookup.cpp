@@ -1217,30 +1217,34 @@ __attribute__((always_inline)) static inline void s_AskHits(const int32_t* start
         __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
-// The halves of a word's hits: its subject offset above, the cut hit plus
-// `shift` modulo 2^16 below (the diagonal's low 16 bits).  Made once a
-// block of words and stepped a word at a time: made for every word, the
-// two broadcasts cost more than the steps.
+// The halves of a word's hits: its subject offset above (or twice it plus
+// a lift), the cut hit plus `shift` modulo 2^16 below (the diagonal's low
+// 16 bits).  Made once a block of words and stepped a word at a time: made
+// for every word, the two broadcasts cost more than the steps.
 struct SHitHalves {
 #if defined(__SSE2__)
-    __m128i add, high;
-    SHitHalves(int32_t at, int32_t shift)
+    __m128i add, high, high_step;
+    SHitHalves(int32_t at, int32_t shift, int32_t lift)
         : add(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(shift)))),
-          high(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(at))))
+          high(_mm_set1_epi16(
+              static_cast<short>(static_cast<uint16_t>(lift >= 0 ? 2 * at + lift : at)))),
+          high_step(_mm_set1_epi16(lift >= 0 ? 2 : 1))
     {
     }
     void Step()
     {
-        const __m128i one = _mm_set1_epi16(1);
-        add = _mm_sub_epi16(add, one);
-        high = _mm_add_epi16(high, one);
+        add = _mm_sub_epi16(add, _mm_set1_epi16(1));
+        high = _mm_add_epi16(high, high_step);
     }
 #else
-    int32_t at, shift;
-    SHitHalves(int32_t at_, int32_t shift_) : at(at_), shift(shift_) {}
+    int32_t high, shift, high_step;
+    SHitHalves(int32_t at, int32_t shift_, int32_t lift)
+        : high(lift >= 0 ? 2 * at + lift : at), shift(shift_), high_step(lift >= 0 ? 2 : 1)
+    {
+    }
     void Step()
     {
-        ++at;
+        high += high_step;
         --shift;
     }
 #endif
@@ -1268,7 +1272,7 @@ static inline void s_PutHits(uint32_t* out, const uint16_t* from, int32_t n,
     for (j = kRPSRunPad; __builtin_expect(j < n, 0); j += kRPSRunPad)
         block(j);
 #else
-    const uint32_t high = static_cast<uint32_t>(halves.at) << 16;
+    const uint32_t high = static_cast<uint32_t>(halves.high & 0xFFFF) << 16;
     do {
         for (int32_t l = 0; l < kRPSRunPad; ++l)
             out[j + l] = high | (static_cast<uint32_t>(from[j + l] + halves.shift) & 0xFFFF);
@@ -1295,7 +1299,7 @@ __attribute__((noinline)) static int32_t s_RangeRoom(RPSPackedBucket* buckets, u
 
 int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buckets,
                                  const TOVIN_SequenceBlk* subject, int32_t range,
-                                 const TOVIN_SequenceBlk* next_subject)
+                                 const TOVIN_SequenceBlk* next_subject, int32_t lift)
 {
     enum { kPerRange = 1 << (kRPSRangeBits - kRPSBucketBits) };
     const int32_t first_bucket = range * kPerRange;
@@ -1358,7 +1362,7 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
             const int32_t reach = std::min<int32_t>(kWordBlock + kStartsAhead, last + 1 - start);
             int32_t index = s_IndexBefore(lut, seq, start);
             s_IndexWords(lut, seq, start, reach, &index, words);
-            SHitHalves halves(start, base - start);
+            SHitHalves halves(start, base - start, lift);
             for (int32_t k = 0; k < count; ++k, halves.Step()) {
                 if (k + kStartsAhead < reach)
                     __builtin_prefetch(starts + words[k + kStartsAhead]);

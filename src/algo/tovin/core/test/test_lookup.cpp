@@ -682,8 +682,11 @@ TEST(RpsScan, FindsEveryWordOfTheTableInBucketOrder)
 // Scanned range by range of the cut hits, each bucket of `lut` gets the
 // hits of the whole scan of `subject` in the same order, and the ranges'
 // hits add up to the count without a scan.
+// A `lift` of 0 or more asks the ranges for twice the subject offset plus
+// the lift in each hit's high half.
 static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subject,
-                                  const TOVIN_SequenceBlk* next_subject = nullptr)
+                                  const TOVIN_SequenceBlk* next_subject = nullptr,
+                                  int32_t lift = -1)
 {
     RPSPackedBucket* whole = lut->batch_buckets;
     RPSPackedBucket* ranged = lut->batch_buckets + lut->bucket_count;
@@ -693,13 +696,17 @@ static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subjec
     const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
     int32_t total = 0;
     for (int32_t r = 0; r < lut->range_count; ++r) {
-        total += TovinRPSScanSubjectRange(lut, ranged, &subject, r, next_subject);
+        total += TovinRPSScanSubjectRange(lut, ranged, &subject, r, next_subject, lift);
         const int32_t end = std::min(lut->bucket_count, (r + 1) * per_range);
         for (int32_t b = r * per_range; b < end; ++b) {
             const RPSPackedBucket& a = whole[b];
             const RPSPackedBucket& c = ranged[b - r * per_range];
             ASSERT_EQ(a.used, c.used) << "bucket " << b;
-            EXPECT_TRUE(std::equal(a.hits, a.hits + a.used, c.hits)) << "bucket " << b;
+            std::vector<uint32_t> expected(a.hits, a.hits + a.used);
+            if (lift >= 0)
+                for (uint32_t& h : expected)
+                    h = ((h >> 16) * 2 + uint32_t(lift)) << 16 | (h & 0xFFFF);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), c.hits)) << "bucket " << b;
         }
     }
     EXPECT_EQ(total, found);
@@ -739,6 +746,7 @@ TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
                   query.begin() + 100 * r);
     TOVIN_SequenceBlk subject = SequenceOver(query);
     s_ExpectRangesAsWhole(lut, subject);
+    s_ExpectRangesAsWhole(lut, subject, nullptr, 74);
     const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
     EXPECT_GT(lut->batch_buckets[per_range - 1].used, 0);
     EXPECT_GT(lut->batch_buckets[per_range].used, 0);
@@ -1008,7 +1016,10 @@ TEST(RpsScan, OneShortRangeOfEachBucketCountFillsAsTheWholeScan)
         for (int32_t i : {10, 100, 297})
             std::fill(residues.begin() + i, residues.begin() + i + 3, 2);
         TOVIN_SequenceBlk subject = SequenceOver(residues);
-        s_ExpectRangesAsWhole(lut, subject);
+        for (int32_t lift : {-1, 0, 74}) {
+            SCOPED_TRACE(lift);
+            s_ExpectRangesAsWhole(lut, subject, nullptr, lift);
+        }
         EXPECT_GT(lut->batch_buckets[buckets - 1].used, 60);
         RPSLookupTableDestruct(lut);
     }
