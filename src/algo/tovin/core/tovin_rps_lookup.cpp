@@ -1252,15 +1252,15 @@ struct SHitHalves {
 
 // The bucket's `n` hits of a word, whole blocks of kRPSRunPad: in SSE2 a
 // 16-bit add and an interleave with the subject offset make them.
-static inline void s_PutHits(uint32_t* out, const uint16_t* from, int32_t n,
+static inline void s_PutHits(uint32_t* out, const uint16_t* from, intptr_t n,
                              const SHitHalves& halves)
 {
-    int32_t j = 0;
+    intptr_t j = 0;
 #if defined(__SSE2__)
     static_assert(kRPSRunPad == 8, "a block is one load of eight 16-bit hits");
     // The first block always, the others while hits are left: most runs
     // are one block.
-    const auto block = [&](int32_t first) __attribute__((always_inline)) {
+    const auto block = [&](intptr_t first) __attribute__((always_inline)) {
         const __m128i low = _mm_add_epi16(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + first)), halves.add);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first),
@@ -1274,7 +1274,7 @@ static inline void s_PutHits(uint32_t* out, const uint16_t* from, int32_t n,
 #else
     const uint32_t high = static_cast<uint32_t>(halves.high & 0xFFFF) << 16;
     do {
-        for (int32_t l = 0; l < kRPSRunPad; ++l)
+        for (intptr_t l = 0; l < kRPSRunPad; ++l)
             out[j + l] = high | (static_cast<uint32_t>(from[j + l] + halves.shift) & 0xFFFF);
         j += kRPSRunPad;
     } while (j < n);
@@ -1392,8 +1392,10 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 // A count of 15 stands for one in a word of its own; without
                 // one among the range's counts, their tests are left out.
                 const auto put = [&](int32_t b, auto any_long) __attribute__((always_inline)) {
-                    int32_t n = static_cast<int32_t>(counts & 15);
-                    counts >>= 4;
+                    // Each bucket's count at its own shift, a full register
+                    // wide: as an int it was copied and masked twice, for
+                    // the addresses and for the test of a second block.
+                    intptr_t n = static_cast<intptr_t>((counts >> 4 * b) & 15);
                     if (any_long && __builtin_expect(n == 15, 0))
                         n = *from++;
                     uint32_t* out = next[b];
