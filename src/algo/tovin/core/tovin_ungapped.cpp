@@ -1199,8 +1199,9 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         // they are.
         const int32_t size = narrow ? int32_t(kRPSRingSize) : ring_size;
         scores[slot] = make_score(subject);
-        // Twice the positions plus the lift fit 16 bits: both are below
-        // kNarrowRingReach, and the lift is not negative.
+        // Twice a position plus the lift stays below twice the subject's
+        // length plus window, within 16 bits for a narrow ring; a window of
+        // at least the word keeps the lift from going negative.
         const bool lifted = ranged && narrow && whole3
                             && ewp->diagonals->window_size >= word_length
                             && s_WordMayBeKnown(scores[slot], cutoffs.x_dropoff);
