@@ -188,9 +188,9 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
 // lea makes the score's, which both tests then read.  Step k's column lies
 // at `columns` + k, k counting to 0 by `K`, whose flags end the walk, and
 // its score at the diagonal's row `base` plus the column; `STOP` may leave
-// the walk earlier.  Two steps a turn, the first without the test of k:
-// an odd count enters at the second.
-#define VORN_NARROW_STEP(STOP)                                                 \
+// the walk earlier.
+#define VORN_NARROW_WALK(STOP, K)                                              \
+    __asm__("1:\n\t"                                                           \
             "movslq (%[columns], %[k], 4), %[column]\n\t"                      \
             "movswl (%[base], %[column], 2), %k[value]\n\t"                    \
             "addl %k[value], %k[score]\n\t"                                    \
@@ -200,15 +200,7 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
             "cmovgl %k[lowered], %k[floor]\n\t"                                \
             STOP                                                               \
             "cmpl %k[floor], %k[score]\n\t"                                    \
-            "jle 2f\n\t"
-#define VORN_NARROW_WALK(STOP, K)                                              \
-    __asm__("testl $1, %k[k]\n\t"                                              \
-            "jnz 3f\n"                                                         \
-            "1:\n\t"                                                           \
-            VORN_NARROW_STEP(STOP)                                             \
-            K " $1, %[k]\n"                                                    \
-            "3:\n\t"                                                           \
-            VORN_NARROW_STEP(STOP)                                             \
+            "jle 2f\n\t"                                                       \
             K " $1, %[k]\n\t"                                                  \
             "jnz 1b\n"                                                         \
             "2:"                                                               \
@@ -233,8 +225,8 @@ static inline uintptr_t s_DiagonalRow(const SStridedPssmScore<int16_t, false>& s
 
 #if defined(__x86_64__)
 // The batch's left walk over 16-bit rows, in assembly for the walks that
-// keep their best without jumps and have the subject's columns: ten and a
-// half instructions a step where the compilers give fourteen, and the step that
+// keep their best without jumps and have the subject's columns: eleven
+// instructions a step where the compilers give fourteen, and the step that
 // gains keeps its count, from which the length follows.  `at` holds the
 // columns from position s on; n > 0 steps, a start of 0 or more and a
 // positive drop-off.
@@ -276,7 +268,6 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRight(const int32_t
     return static_cast<int32_t>(floor) + dropoff;
 }
 #undef VORN_NARROW_WALK
-#undef VORN_NARROW_STEP
 #endif
 
 __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScore<int16_t, false>& score_of, int32_t q,
