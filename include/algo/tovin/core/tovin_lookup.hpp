@@ -478,10 +478,12 @@ int32_t TovinRPSCountHits(const RPSLookupTable* lut, const TOVIN_SequenceBlk* su
 /// them, go into the first buckets of `buckets`, which every range reuses;
 /// -1 when a bucket cannot grow.  `next_subject`, when not null, is the
 /// subject scanned next in the same range: its first words' hits are asked
-/// for while this one is scanned.
+/// for while this one is scanned.  A `lift` of 0 or more puts twice the
+/// subject offset plus `lift` in each hit's high half in place of the
+/// offset; the caller keeps that within 16 bits.
 int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buckets,
                                  const TOVIN_SequenceBlk* subject, int32_t range,
-                                 const TOVIN_SequenceBlk* next_subject);
+                                 const TOVIN_SequenceBlk* next_subject, int32_t lift = -1);
 
 /// The table's batch buckets and rings, made on first use: 0, or -3 when
 /// out of memory.

@@ -1227,34 +1227,65 @@ __attribute__((always_inline)) static inline void s_AskHits(const int32_t* start
         __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
-// The bucket's `n` hits of the word at `at`, whole blocks of kRPSRunPad: the
-// diagonal's low 16 bits are the cut hit plus `shift` modulo 2^16, so in
-// SSE2 a 16-bit add and an interleave with the subject offset make them.
-static inline void s_PutHits(uint32_t* out, const uint16_t* from, int32_t n, int32_t at,
-                             int32_t shift)
+// The halves of a word's hits: its subject offset above (or twice it plus
+// a lift), the cut hit plus `shift` modulo 2^16 below (the diagonal's low
+// 16 bits).  Made once a block of words and stepped a word at a time: made
+// for every word, the two broadcasts cost more than the steps.
+struct SHitHalves {
+#if defined(__SSE2__)
+    __m128i add, high, high_step;
+    SHitHalves(int32_t at, int32_t shift, int32_t lift)
+        : add(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(shift)))),
+          high(_mm_set1_epi16(
+              static_cast<short>(static_cast<uint16_t>(lift >= 0 ? 2 * at + lift : at)))),
+          high_step(_mm_set1_epi16(lift >= 0 ? 2 : 1))
+    {
+    }
+    void Step()
+    {
+        add = _mm_sub_epi16(add, _mm_set1_epi16(1));
+        high = _mm_add_epi16(high, high_step);
+    }
+#else
+    int32_t high, shift, high_step;
+    SHitHalves(int32_t at, int32_t shift_, int32_t lift)
+        : high(lift >= 0 ? 2 * at + lift : at), shift(shift_), high_step(lift >= 0 ? 2 : 1)
+    {
+    }
+    void Step()
+    {
+        high += high_step;
+        --shift;
+    }
+#endif
+};
+
+// The bucket's `n` hits of a word, whole blocks of kRPSRunPad: in SSE2 a
+// 16-bit add and an interleave with the subject offset make them.
+static inline void s_PutHits(uint32_t* out, const uint16_t* from, intptr_t n,
+                             const SHitHalves& halves)
 {
-    int32_t j = 0;
+    intptr_t j = 0;
 #if defined(__SSE2__)
     static_assert(kRPSRunPad == 8, "a block is one load of eight 16-bit hits");
-    const __m128i add = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(shift)));
-    const __m128i high = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(at)));
     // The first block always, the others while hits are left: most runs
     // are one block.
-    const auto block = [&](int32_t first) __attribute__((always_inline)) {
+    const auto block = [&](intptr_t first) __attribute__((always_inline)) {
         const __m128i low = _mm_add_epi16(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + first)), add);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first), _mm_unpacklo_epi16(low, high));
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + first)), halves.add);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first),
+                         _mm_unpacklo_epi16(low, halves.high));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first + 4),
-                         _mm_unpackhi_epi16(low, high));
+                         _mm_unpackhi_epi16(low, halves.high));
     };
     block(0);
     for (j = kRPSRunPad; __builtin_expect(j < n, 0); j += kRPSRunPad)
         block(j);
 #else
-    const uint32_t high = static_cast<uint32_t>(at) << 16;
+    const uint32_t high = static_cast<uint32_t>(halves.high & 0xFFFF) << 16;
     do {
-        for (int32_t l = 0; l < kRPSRunPad; ++l)
-            out[j + l] = high | (static_cast<uint32_t>(from[j + l] + shift) & 0xFFFF);
+        for (intptr_t l = 0; l < kRPSRunPad; ++l)
+            out[j + l] = high | (static_cast<uint32_t>(from[j + l] + halves.shift) & 0xFFFF);
         j += kRPSRunPad;
     } while (j < n);
 #endif
@@ -1278,7 +1309,7 @@ __attribute__((noinline)) static int32_t s_RangeRoom(RPSPackedBucket* buckets, u
 
 int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buckets,
                                  const TOVIN_SequenceBlk* subject, int32_t range,
-                                 const TOVIN_SequenceBlk* next_subject)
+                                 const TOVIN_SequenceBlk* next_subject, int32_t lift)
 {
     enum { kPerRange = 1 << (kRPSRangeBits - kRPSBucketBits) };
     const int32_t first_bucket = range * kPerRange;
@@ -1321,7 +1352,6 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
         for (int32_t k = 0; k < next_count; ++k)
             __builtin_prefetch(starts + next_words[k]);
     }
-    const uint32_t* pv = lut->presence_bits;
     const uint8_t* seq = subject->sequence;
     const int32_t last = subject->length - w;
     // The least room left in any of the range's buckets: a word's hits in
@@ -1331,83 +1361,101 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
     // Each block's words run on past it, so that the words asked for ahead
     // do not stop at its end.
     int32_t words[kWordBlock + kStartsAhead];
-    for (int32_t start = 0; start <= last; start += kWordBlock) {
-        const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
-        const int32_t reach = std::min<int32_t>(kWordBlock + kStartsAhead, last + 1 - start);
-        int32_t index = s_IndexBefore(lut, seq, start);
-        s_IndexWords(lut, seq, start, reach, &index, words);
-        for (int32_t k = 0; k < count; ++k) {
-            if (k + kStartsAhead < reach)
-                __builtin_prefetch(starts + words[k + kStartsAhead]);
-            if (k + kHitsAhead < reach)
-                s_AskHits(starts, cut, words[k + kHitsAhead]);
-            const int32_t word = words[k];
-            if (!(pv[word >> 5] & (1u << (word & 31))))
-                continue;
-            const int32_t i = starts[word];
-            const int32_t need = starts[word + 1] - i;
-            if (need == 0)
-                continue;
-            if (__builtin_expect(need > least, 0)) {
-                least = s_RangeRoom(buckets, next, bucket_count, need);
-                if (least < 0) {
-                    close();
-                    return -1;
+    // The words of the subject, for `known` buckets, or bucket_count where
+    // that is 0; false when a bucket cannot grow.  With the count known,
+    // the buckets' loop unrolls: each bucket's slot is a fixed offset and
+    // its count fixed bits.
+    const auto scan = [&](auto known) {
+        constexpr int32_t kKnown = decltype(known)::value;
+        for (int32_t start = 0; start <= last; start += kWordBlock) {
+            const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
+            const int32_t reach = std::min<int32_t>(kWordBlock + kStartsAhead, last + 1 - start);
+            int32_t index = s_IndexBefore(lut, seq, start);
+            s_IndexWords(lut, seq, start, reach, &index, words);
+            SHitHalves halves(start, base - start, lift);
+            for (int32_t k = 0; k < count; ++k, halves.Step()) {
+                if (k + kStartsAhead < reach)
+                    __builtin_prefetch(starts + words[k + kStartsAhead]);
+                if (k + kHitsAhead < reach)
+                    s_AskHits(starts, cut, words[k + kHitsAhead]);
+                // A word of no hits has none in any range: no test of the
+                // presence bits, set for nearly every word read.
+                const int32_t word = words[k];
+                const int32_t i = starts[word];
+                const int32_t need = starts[word + 1] - i;
+                if (need == 0)
+                    continue;
+                if (__builtin_expect(need > least, 0)) {
+                    least = s_RangeRoom(buckets, next, bucket_count, need);
+                    if (least < 0)
+                        return false;
                 }
-            }
-            least -= need;
-            const int32_t at = start + k;
-            const int32_t shift = base - at;
-            uint64_t counts = 0;
+                least -= need;
+                uint64_t counts = 0;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            memcpy(&counts, cut + i, sizeof counts);  // one load, not four
+                memcpy(&counts, cut + i, sizeof counts);  // one load, not four
 #else
-            for (int32_t l = 0; l < 4; ++l)
-                counts |= uint64_t(cut[i + l]) << 16 * l;
+                for (int32_t l = 0; l < 4; ++l)
+                    counts |= uint64_t(cut[i + l]) << 16 * l;
 #endif
-            const uint16_t* from = cut + i + 4;
-            // A count of 15 stands for one in a word of its own; without
-            // one among the range's counts, their tests are left out.
-            const auto put = [&](int32_t b, auto any_long) __attribute__((always_inline)) {
-                int32_t n = static_cast<int32_t>(counts & 15);
-                counts >>= 4;
-                if (any_long && __builtin_expect(n == 15, 0))
-                    n = *from++;
-                uint32_t* out = next[b];
-                __builtin_prefetch(reinterpret_cast<const void*>(
-                                       reinterpret_cast<uintptr_t>(out + n) + 64),
-                                   1, 2);
-                // Whole blocks, read on into the next bucket's hits or the
-                // padding after the last cell, written into the room kept free.
-                s_PutHits(out, from, n, at, shift);
-                next[b] = out + n;
-                from += n;
-            };
-            // Every bucket in turn, the empty ones too: a branch on the
-            // count would fail about as often as the counts vary.  Unrolled,
-            // each bucket's slot is a fixed offset and its count fixed bits.
-            // A short last range has no hits past its buckets: a database of
-            // a few profiles is one short range.
-            const uint64_t nibbles = 0x1111111111111111u;
-            const bool any_long = (((counts & 7 * nibbles) + nibbles) & counts & 8 * nibbles) != 0;
-            const std::true_type with_long;
-            const std::false_type without_long;
-            if (bucket_count == kPerRange && !any_long) {
+                const uint16_t* from = cut + i + 4;
+                // A count of 15 stands for one in a word of its own; without
+                // one among the range's counts, their tests are left out.
+                const auto put = [&](int32_t b, auto any_long) __attribute__((always_inline)) {
+                    // Each bucket's count at its own shift, a full register
+                    // wide: as an int it was copied and masked twice, for
+                    // the addresses and for the test of a second block.
+                    intptr_t n = static_cast<intptr_t>((counts >> 4 * b) & 15);
+                    if (any_long && __builtin_expect(n == 15, 0))
+                        n = *from++;
+                    uint32_t* out = next[b];
+                    __builtin_prefetch(reinterpret_cast<const void*>(
+                                           reinterpret_cast<uintptr_t>(out + n) + 64),
+                                       1, 2);
+                    // Whole blocks, read on into the next bucket's hits or the
+                    // padding after the last cell, written into the room kept free.
+                    s_PutHits(out, from, n, halves);
+                    next[b] = out + n;
+                    from += n;
+                };
+                // Every bucket in turn, the empty ones too: a branch on the
+                // count would fail about as often as the counts vary.  A
+                // short last range has no hits past its buckets: a database
+                // of a few profiles is one short range.
+                const uint64_t nibbles = 0x1111111111111111u;
+                const bool any_long =
+                    (((counts & 7 * nibbles) + nibbles) & counts & 8 * nibbles) != 0;
+                const auto put_all = [&](auto with_long) __attribute__((always_inline)) {
+                    if (kKnown > 0) {
 #pragma GCC unroll 16
-                for (int32_t b = 0; b < kPerRange; ++b)
-                    put(b, without_long);
-            } else if (bucket_count == kPerRange) {
-#pragma GCC unroll 16
-                for (int32_t b = 0; b < kPerRange; ++b)
-                    put(b, with_long);
-            } else if (!any_long) {
-                for (int32_t b = 0; b < bucket_count; ++b)
-                    put(b, without_long);
-            } else {
-                for (int32_t b = 0; b < bucket_count; ++b)
-                    put(b, with_long);
+                        for (int32_t b = 0; b < kKnown; ++b)
+                            put(b, with_long);
+                    } else {
+                        for (int32_t b = 0; b < bucket_count; ++b)
+                            put(b, with_long);
+                    }
+                };
+                if (any_long)
+                    put_all(std::true_type{});
+                else
+                    put_all(std::false_type{});
             }
         }
+        return true;
+    };
+    // Full ranges, and the one short range of a database of a few profiles.
+    bool scanned;
+    switch (bucket_count) {
+    case kPerRange: scanned = scan(std::integral_constant<int32_t, kPerRange>{}); break;
+    case 1: scanned = scan(std::integral_constant<int32_t, 1>{}); break;
+    case 2: scanned = scan(std::integral_constant<int32_t, 2>{}); break;
+    case 3: scanned = scan(std::integral_constant<int32_t, 3>{}); break;
+    case 4: scanned = scan(std::integral_constant<int32_t, 4>{}); break;
+    default: scanned = scan(std::integral_constant<int32_t, 0>{}); break;
+    }
+    if (!scanned) {
+        close();
+        return -1;
     }
     for (int32_t k = 0; k < std::min<int32_t>(next_count, kHitsAhead); ++k)
         s_AskHits(starts, cut, next_words[k]);

@@ -903,8 +903,10 @@ struct SRingRules {
 
 // The run's forms: any ring, or the batch's whole ring of 2^16 entries
 // with BMI2 and a word of three, chosen once for a bucket's hits instead of
-// after every extension.
-enum ERingForm { kRingAny, kRingWhole3 };
+// after every extension; the last also over hits whose high half holds
+// twice the position plus the rules' `lift` (kRingLifted3), which the
+// range scan writes for it: one instruction less a hit.
+enum ERingForm { kRingAny, kRingWhole3, kRingLifted3 };
 
 template <int kForm = kRingAny>
 __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* ring,
@@ -930,11 +932,11 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* r
     // the place of the position, which is t plus the entry: the new entry,
     // the position plus twice the word, is one lea where the word is known
     // (NEXT).
-#define VORN_RING_HIT(OFFSET, OUT, MASK, ROTATE, NEXT)                  \
+#define VORN_RING_HIT(OFFSET, OUT, MASK, LIFT, ROTATE, NEXT)            \
             "movzwl " OFFSET "(%[p]), %k[index]\n\t"                    \
             "movzwl " OFFSET "+2(%[p]), %k[at]\n\t"                     \
             MASK                                                        \
-            "leal (%[lift], %[at], 2), %k[at]\n\t"                      \
+            LIFT                                                        \
             "movzwl (%[ring], %[index], 2), %k[entry]\n\t"              \
             "subl %k[entry], %k[at]\n\t"                                \
             ROTATE                                                      \
@@ -944,21 +946,21 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* r
             "cmpl %[restart], %k[at]\n\t"                               \
             "cmovll %k[entry], %k[rotated]\n\t"                         \
             "movw %w[rotated], (%[ring], %[index], 2)\n\t"
-#define VORN_RING_RUN(MASK, ROTATE, NEXT)                                                     \
+#define VORN_RING_RUN(MASK, LIFT, ROTATE, NEXT)                                                    \
     __asm__("cmpq %[quad_end], %[p]\n\t"                                                     \
             "jae 4f\n"                                                                       \
             "1:\n\t"                                                                         \
-            VORN_RING_HIT("0", "3f", MASK, ROTATE, NEXT)                                         \
-            VORN_RING_HIT("4", "5f", MASK, ROTATE, NEXT)                                         \
-            VORN_RING_HIT("8", "6f", MASK, ROTATE, NEXT)                                         \
-            VORN_RING_HIT("12", "7f", MASK, ROTATE, NEXT)                                        \
+            VORN_RING_HIT("0", "3f", MASK, LIFT, ROTATE, NEXT)                                   \
+            VORN_RING_HIT("4", "5f", MASK, LIFT, ROTATE, NEXT)                                   \
+            VORN_RING_HIT("8", "6f", MASK, LIFT, ROTATE, NEXT)                                   \
+            VORN_RING_HIT("12", "7f", MASK, LIFT, ROTATE, NEXT)                                  \
             "addq $16, %[p]\n\t"                                                             \
             "cmpq %[quad_end], %[p]\n\t"                                                     \
             "jb 1b\n"                                                                        \
             "4:\n\t"                                                                         \
             "cmpq %[end], %[p]\n\t"                                                          \
             "je 3f\n\t"                                                                      \
-            VORN_RING_HIT("0", "3f", MASK, ROTATE, NEXT)                                         \
+            VORN_RING_HIT("0", "3f", MASK, LIFT, ROTATE, NEXT)                                   \
             "addq $4, %[p]\n\t"                                                              \
             "jmp 4b\n"                                                                       \
             "5:\n\t"                                                                         \
@@ -982,18 +984,22 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* r
 #define VORN_RING_ROR "movl %k[at], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
 #define VORN_RING_NEXT "leal (%[at], %[entry]), %k[rotated]\n\taddl %[word2], %k[rotated]\n\t"
 #define VORN_RING_NEXT3 "leal 6(%[at], %[entry]), %k[rotated]\n\t"
+#define VORN_RING_LIFT "leal (%[lift], %[at], 2), %k[at]\n\t"
     // The batch's whole rings with BMI2 and the search's word of three are
     // the runs that matter; the others take the general forms.
-    if (kForm == kRingWhole3 || (mask == 0xFFFF && s_HasBmi2 && word_length == 3))
-        VORN_RING_RUN("", VORN_RING_RORX, VORN_RING_NEXT3);
+    if (kForm == kRingLifted3)
+        VORN_RING_RUN("", "", VORN_RING_RORX, VORN_RING_NEXT3);
+    else if (kForm == kRingWhole3 || (mask == 0xFFFF && s_HasBmi2 && word_length == 3))
+        VORN_RING_RUN("", VORN_RING_LIFT, VORN_RING_RORX, VORN_RING_NEXT3);
     else if (mask == 0xFFFF && s_HasBmi2)
-        VORN_RING_RUN("", VORN_RING_RORX, VORN_RING_NEXT);
+        VORN_RING_RUN("", VORN_RING_LIFT, VORN_RING_RORX, VORN_RING_NEXT);
     else if (mask == 0xFFFF)
-        VORN_RING_RUN("", VORN_RING_ROR, VORN_RING_NEXT);
+        VORN_RING_RUN("", VORN_RING_LIFT, VORN_RING_ROR, VORN_RING_NEXT);
     else if (s_HasBmi2)
-        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_RORX, VORN_RING_NEXT);
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_LIFT, VORN_RING_RORX, VORN_RING_NEXT);
     else
-        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_ROR, VORN_RING_NEXT);
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_LIFT, VORN_RING_ROR, VORN_RING_NEXT);
+#undef VORN_RING_LIFT
 #undef VORN_RING_MASK
 #undef VORN_RING_RORX
 #undef VORN_RING_ROR
@@ -1011,6 +1017,20 @@ int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int3
                         int32_t used, int32_t word_length, int32_t window)
 {
     return s_NarrowRingRun(ring, mask, hits, from, used, SRingRules(word_length, window));
+}
+
+int32_t s_RingRunLifted(uint16_t* ring, const uint32_t* hits, int32_t from, int32_t used,
+                        int32_t window)
+{
+    const SRingRules rules(3, window);
+#if defined(__x86_64__)
+    if (s_HasBmi2 && window >= 3)
+        return s_NarrowRingRun<kRingLifted3>(ring, 0xFFFF, hits, from, used, rules);
+#endif
+    std::vector<uint32_t> plain(hits, hits + used);
+    for (uint32_t& h : plain)
+        h = (((h >> 16) - static_cast<uint32_t>(rules.lift)) >> 1) << 16 | (h & 0xFFFF);
+    return s_NarrowRingRun(ring, 0xFFFF, plain.data(), from, used, rules);
 }
 
 // The finder's loop for each kind of entry.
@@ -1070,12 +1090,14 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
             ahead->Rest();
             return;
         }
-        const int32_t s = static_cast<int32_t>(hits[i] >> 16);
+        const int32_t high = static_cast<int32_t>(hits[i] >> 16);
+        const int32_t s = kForm == kRingLifted3 ? (high - static_cast<int32_t>(rules.lift)) >> 1
+                                                : high;
         const int32_t q_base = b * kRPSBucketSize;
         const int32_t q = q_base + ((s + static_cast<int32_t>(hits[i] & 0xFFFF) - q_base) & 0xFFFF);
         TEntry& e = ring[hits[i] & mask];
         e = static_cast<TEntry>(
-            s_BatchExtend<kForm == kRingWhole3 ? 3 : 0>(r, q, s, e, dropoff, cutoff));
+            s_BatchExtend<kForm == kRingAny ? 0 : 3>(r, q, s, e, dropoff, cutoff));
         ahead->Some();
     }
 }
@@ -1114,9 +1136,15 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         int32_t cutoff;
         int32_t hits;
         bool    narrow;
+        bool    lifted;  // its range scans write the hits kRingLifted3 reads
         const TOVIN_SequenceBlk* subject;
     };
     const bool ranged = lut->range_hits != nullptr;
+#if defined(__x86_64__)
+    const bool whole3 = s_HasBmi2 && word_length == 3;
+#else
+    const bool whole3 = false;
+#endif
     SMember members[kRPSBatchSize];
     TScore scores[kRPSBatchSize];
     std::vector<SHitRules<TScore>> rules;  // one small block per batch
@@ -1162,9 +1190,15 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         // room of one of 32-bit entries: the hits' low halves index it as
         // they are.
         const int32_t size = narrow ? int32_t(kRPSRingSize) : ring_size;
-        members[slot] =
-            SMember{size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow, subject};
         scores[slot] = make_score(subject);
+        // Twice a position plus the lift stays below twice the subject's
+        // length plus window, within 16 bits for a narrow ring; a window of
+        // at least the word keeps the lift from going negative.
+        const bool lifted = ranged && narrow && whole3
+                            && ewp->diagonals->window_size >= word_length
+                            && s_WordMayBeKnown(scores[slot], cutoffs.x_dropoff);
+        members[slot] = SMember{size,   cutoffs.x_dropoff, cutoffs.cutoff_score, found,
+                                narrow, lifted,            subject};
         rules.push_back(s_Rules(scores[slot], ewp, word_length, query->length, subject->length,
                                 init_hitlists[j]));
         rules.back().mask = size - 1;
@@ -1182,17 +1216,14 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
     lut->ring_mask = 0;
 
     const int32_t ring_count = static_cast<int32_t>(rules.size());
-#if defined(__x86_64__)
-    const bool whole3 = s_HasBmi2 && word_length == 3;
-#else
-    const bool whole3 = false;
-#endif
+    const int32_t lift = 2 * ewp->diagonals->window_size - 2 * word_length;
     const int32_t per_range = ranged ? 1 << (kRPSRangeBits - kRPSBucketBits) : lut->bucket_count;
     for (int32_t b0 = 0; b0 < lut->bucket_count; b0 += per_range) {
         for (int32_t m = 0; ranged && m < ring_count; ++m) {
             const int32_t found = TovinRPSScanSubjectRange(
                 lut, lut->batch_buckets + m * lut->bucket_count, members[m].subject,
-                b0 / per_range, m + 1 < ring_count ? members[m + 1].subject : nullptr);
+                b0 / per_range, m + 1 < ring_count ? members[m + 1].subject : nullptr,
+                members[m].lifted ? lift : -1);
             if (found < 0)
                 return kTovinStatusOutOfMemory;
             members[m].hits += found;
@@ -1226,7 +1257,10 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
                                                              members[m].cutoff, &ahead);
                 };
                 using SAny = std::integral_constant<int, kRingAny>;
-                if (members[m].narrow && whole3 && r.mask == 0xFFFF
+                if (members[m].lifted)
+                    walk(static_cast<uint16_t*>(rings[m]),
+                         std::integral_constant<int, kRingLifted3>{});
+                else if (members[m].narrow && whole3 && r.mask == 0xFFFF
                     && s_WordMayBeKnown(scores[m], members[m].dropoff))
                     walk(static_cast<uint16_t*>(rings[m]),
                          std::integral_constant<int, kRingWhole3>{});

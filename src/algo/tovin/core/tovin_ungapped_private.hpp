@@ -16,6 +16,12 @@ namespace vorn {
 int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
                         int32_t used, int32_t word_length, int32_t window);
 
+/// The same loop over a whole ring of 2^16 entries and a word of three,
+/// for hits whose high half holds twice the offset plus 2 * window - 6, as
+/// the range scan writes them for the finder; window >= 3.
+int32_t s_RingRunLifted(uint16_t* ring, const uint32_t* hits, int32_t from, int32_t used,
+                        int32_t window);
+
 /// The same loop in plain C++, which the other must match.
 int32_t s_RingRunNarrowPlain(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
                              int32_t used, int32_t word_length, int32_t window);

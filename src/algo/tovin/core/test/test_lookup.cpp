@@ -685,8 +685,11 @@ TEST(RpsScan, FindsEveryWordOfTheTableInBucketOrder)
 // Scanned range by range of the cut hits, each bucket of `lut` gets the
 // hits of the whole scan of `subject` in the same order, and the ranges'
 // hits add up to the count without a scan.
+// A `lift` of 0 or more asks the ranges for twice the subject offset plus
+// the lift in each hit's high half.
 static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subject,
-                                  const TOVIN_SequenceBlk* next_subject = nullptr)
+                                  const TOVIN_SequenceBlk* next_subject = nullptr,
+                                  int32_t lift = -1)
 {
     RPSPackedBucket* whole = lut->batch_buckets;
     RPSPackedBucket* ranged = lut->batch_buckets + lut->bucket_count;
@@ -696,13 +699,17 @@ static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subjec
     const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
     int32_t total = 0;
     for (int32_t r = 0; r < lut->range_count; ++r) {
-        total += TovinRPSScanSubjectRange(lut, ranged, &subject, r, next_subject);
+        total += TovinRPSScanSubjectRange(lut, ranged, &subject, r, next_subject, lift);
         const int32_t end = std::min(lut->bucket_count, (r + 1) * per_range);
         for (int32_t b = r * per_range; b < end; ++b) {
             const RPSPackedBucket& a = whole[b];
             const RPSPackedBucket& c = ranged[b - r * per_range];
             ASSERT_EQ(a.used, c.used) << "bucket " << b;
-            EXPECT_TRUE(std::equal(a.hits, a.hits + a.used, c.hits)) << "bucket " << b;
+            std::vector<uint32_t> expected(a.hits, a.hits + a.used);
+            if (lift >= 0)
+                for (uint32_t& h : expected)
+                    h = ((h >> 16) * 2 + uint32_t(lift)) << 16 | (h & 0xFFFF);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), c.hits)) << "bucket " << b;
         }
     }
     EXPECT_EQ(total, found);
@@ -742,6 +749,7 @@ TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
                   query.begin() + 100 * r);
     TOVIN_SequenceBlk subject = SequenceOver(query);
     s_ExpectRangesAsWhole(lut, subject);
+    s_ExpectRangesAsWhole(lut, subject, nullptr, 74);
     const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
     EXPECT_GT(lut->batch_buckets[per_range - 1].used, 0);
     EXPECT_GT(lut->batch_buckets[per_range].used, 0);
@@ -983,6 +991,41 @@ TEST(RpsScan, BucketsFillingWordByWordGrowWithoutLosingHits)
     EXPECT_GT(lut->batch_buckets[0].used, 4 * kRPSBucketInit);
     EXPECT_GT(lut->batch_buckets[1].used, 8 * kRPSBucketInit);
     RPSLookupTableDestruct(lut);
+}
+
+// A database shorter than a range has one range of as many buckets as it
+// spans: each such count, with a short run and a long one (a count in a
+// word of its own) in every bucket, fills the buckets as the whole scan.
+TEST(RpsScan, OneShortRangeOfEachBucketCountFillsAsTheWholeScan)
+{
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    const int32_t word_b = (2 << 10) | (2 << 5) | 2;
+    for (int32_t buckets : {1, 2, 3, 4, 5, 15}) {
+        SCOPED_TRACE(buckets);
+        std::vector<int32_t> few, many;
+        for (int32_t b = 0; b < buckets; ++b) {
+            few.push_back(b * kRPSBucketSize + 2 + b);
+            for (int32_t i = 0; i < 20; ++i)
+                many.push_back(b * kRPSBucketSize + 2 + 3 * i);
+        }
+        SCellsByHand hand({{word_a, few}, {word_b, many}}, buckets * kRPSBucketSize - 50);
+        RPSLookupTable* lut = nullptr;
+        ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+        ASSERT_NE(lut->range_hits, nullptr);
+        ASSERT_EQ(lut->range_count, 1);
+        ASSERT_EQ(lut->bucket_count, buckets);
+        ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+        std::vector<uint8_t> residues(300, 1);
+        for (int32_t i : {10, 100, 297})
+            std::fill(residues.begin() + i, residues.begin() + i + 3, 2);
+        TOVIN_SequenceBlk subject = SequenceOver(residues);
+        for (int32_t lift : {-1, 0, 74}) {
+            SCOPED_TRACE(lift);
+            s_ExpectRangesAsWhole(lut, subject, nullptr, lift);
+        }
+        EXPECT_GT(lut->batch_buckets[buckets - 1].used, 60);
+        RPSLookupTableDestruct(lut);
+    }
 }
 
 // A database of one profile over a random family of 200 residues, with a

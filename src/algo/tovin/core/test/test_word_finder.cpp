@@ -872,6 +872,13 @@ TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
             e = kind == 0 ? 0 : static_cast<uint16_t>(rng() % (2 * (last_s + c.window)) | (kind == 1));
         }
         narrow = plain;
+        // The whole ring's loop over the range scan's lifted hits, where it
+        // takes them.
+        const bool lifted_too = c.ring_size == 65536 && c.word_length == 3 && c.window >= 3;
+        std::vector<uint16_t> lifted = plain;
+        std::vector<uint32_t> lifted_hits = hits;
+        for (uint32_t& h : lifted_hits)
+            h = ((h >> 16) * 2 + 2 * c.window - 6) << 16 | (h & 0xFFFF);
         int stops = 0;
         for (int32_t i = 0;; ++i) {
             const int32_t a = s_RingRunNarrowPlain(plain.data(), mask, hits.data(), i, used,
@@ -879,15 +886,23 @@ TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
             const int32_t b = s_RingRunNarrow(narrow.data(), mask, hits.data(), i, used,
                                               c.word_length, c.window);
             ASSERT_EQ(a, b) << "after " << stops << " stops";
+            if (lifted_too) {
+                ASSERT_EQ(a, s_RingRunLifted(lifted.data(), lifted_hits.data(), i, used,
+                                             c.window))
+                    << "after " << stops << " stops";
+            }
             if (a == used)
                 break;
             ++stops;
             const int32_t s = static_cast<int32_t>(hits[a] >> 16);
             const uint16_t entry = rng() % 2 ? static_cast<uint16_t>((s + c.window) << 1)
                                              : static_cast<uint16_t>((s + rng() % 30) << 1 | 1);
-            plain[hits[a] & mask] = narrow[hits[a] & mask] = entry;
+            plain[hits[a] & mask] = narrow[hits[a] & mask] = lifted[hits[a] & mask] = entry;
         }
         EXPECT_EQ(plain, narrow);
+        if (lifted_too) {
+            EXPECT_EQ(plain, lifted);
+        }
         if (c.window > c.word_length)
             EXPECT_GT(stops, 10);
         else
