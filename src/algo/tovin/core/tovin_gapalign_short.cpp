@@ -165,20 +165,21 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     if (!kFull)
         s = _mm256_blendv_epi8(k.neg, s, valid);
     const __m256i new_best = _mm256_cmpgt_epi16(s, p.s_carry);
-    __m256i floor = p.floor;
+    __m256i dead;
     if (!_mm256_testz_si256(new_best, new_best)) {
         // A new best in these lanes: each lane's floor follows the best of
         // the lanes before it.
         const __m256i s_scan = s_ScanMax(s, p.s_carry, k.neg);
         const __m256i before = s_Up1(s_scan, p.s_carry);
-        floor = _mm256_subs_epi16(before, k.xdrop);
+        dead = _mm256_cmpgt_epi16(_mm256_subs_epi16(before, k.xdrop), s);
         const unsigned raised = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpgt_epi16(s, before)));
         p.row_best_b = b0 + (31 - __builtin_clz(raised)) / 2;
         p.s_carry = s_Top(s_scan);
         p.floor = _mm256_subs_epi16(p.s_carry, k.xdrop);
+    } else {
+        dead = _mm256_cmpgt_epi16(p.floor, s);
     }
-    const __m256i dead = _mm256_cmpgt_epi16(floor, s);
     const __m256i e_open = _mm256_subs_epi16(s, k.goe), e_carried = _mm256_subs_epi16(e, k.ge);
     if (kStates) {
         __m256i op =
@@ -228,8 +229,11 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline int32_t s_RowBlocks(
     return b0;
 }
 
-template <class TRowOf, class TColumnOf>
-TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColumnOf column_of,
+/// `make_row` makes row a's scores and returns them; `row_of` returns those
+/// of a row made before (made rows stay made).
+template <class TMakeRow, class TRowOf, class TColumnOf>
+TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TRowOf row_of,
+                                     TColumnOf column_of,
                                      int32_t* a_offset, int32_t* b_offset,
                                      GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
                                      int32_t goe, int32_t gap_extend, int32_t x_drop)
@@ -237,8 +241,9 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
     const int32_t extra = x_drop / gap_extend + 3;
     const int32_t best_limit = INT16_MAX - kRowMax - 16 * gap_extend - goe;
     SRowTables tables;
-    for (int32_t a = 1; a < std::min(kAhead, M + 1); ++a)
-        __builtin_prefetch(row_of(a));
+    // Row a + kAhead is made at row a, so the rows up to kAhead are made here.
+    for (int32_t a = 1; a <= std::min(kAhead, M); ++a)
+        __builtin_prefetch(make_row(a));
     if (!s_XDropSetUp(ga, extra, &tables)) {
         edit_block->failed = true;
         return 0;
@@ -302,7 +307,7 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         if (best > best_limit)
             return -1;
         if (a + kAhead <= M)
-            __builtin_prefetch(row_of(a + kAhead));
+            __builtin_prefetch(make_row(a + kAhead));
         SRowTables16 row;
         if (!s_MakeRowTables(row_of(a), &row))
             return -1;
@@ -456,30 +461,34 @@ int32_t s_ShortLaneAlignEx(const uint8_t* A, const uint8_t* B, int32_t M, int32_
     int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
     int32_t* const* matrix =
         ga->score_block->score_matrix ? ga->score_block->score_matrix->scores : nullptr;
-    Tovin_DeferredRows* deferred = pssm ? ga->deferred_rows : nullptr;
-    auto pass = [&](auto row_of, auto column_of) {
-        return s_ShortPass(M, N, row_of, column_of, a_offset, b_offset, edit_block, ga, goe,
-                           gap_extend, x_drop);
+    auto pass = [&](auto make_row, auto row_of, auto column_of) {
+        return s_ShortPass(M, N, make_row, row_of, column_of, a_offset, b_offset, edit_block, ga,
+                           goe, gap_extend, x_drop);
     };
-    if (reverse)
-        return pass(
-            [=](int32_t a) -> const int32_t* {
-                if (pssm) {
+    const auto reversed_column = [=](int32_t b) { return B[N - b]; };
+    const auto column = [=](int32_t b) { return B[b]; };
+    if (pssm) {
+        // A profile's rows may be made only as they are first asked for.
+        Tovin_DeferredRows* deferred = ga->deferred_rows;
+        if (reverse)
+            return pass(
+                [=](int32_t a) {
                     s_RowReady(deferred, M - a);
                     return pssm[M - a];
-                }
-                return matrix[A[M - a]];
-            },
-            [=](int32_t b) { return B[N - b]; });
-    return pass(
-        [=](int32_t a) -> const int32_t* {
-            if (pssm) {
+                },
+                [=](int32_t a) { return pssm[M - a]; }, reversed_column);
+        return pass(
+            [=](int32_t a) {
                 s_RowReady(deferred, query_offset + a);
                 return pssm[query_offset + a];
-            }
-            return matrix[A[a]];
-        },
-        [=](int32_t b) { return B[b]; });
+            },
+            [=](int32_t a) { return pssm[query_offset + a]; }, column);
+    }
+    const auto reversed_row = [=](int32_t a) { return matrix[A[M - a]]; };
+    const auto row = [=](int32_t a) { return matrix[A[a]]; };
+    if (reverse)
+        return pass(reversed_row, reversed_row, reversed_column);
+    return pass(row, row, column);
 }
 
 #else
