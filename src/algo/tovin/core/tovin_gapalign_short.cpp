@@ -128,12 +128,13 @@ struct SRowPass16 {
     int32_t row_best_b;
 };
 
-/// Living lanes of the row's blocks at H + b0 (two bits a lane): a cell
-/// lives where its stored score is above minus infinity.
-TOVIN_SHORT_AVX2 inline unsigned s_Living(const int16_t* H, int32_t b0, __m256i neg)
+/// Living lanes of the row's blocks at H + b0 (the high bit of a lane's two):
+/// a cell lives where its stored score is above minus infinity, the one
+/// value whose magnitude keeps the sign bit.
+TOVIN_SHORT_AVX2 inline unsigned s_Living(const int16_t* H, int32_t b0)
 {
     const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
-    return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(h, neg)));
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_abs_epi16(h))) & 0xaaaaaaaau;
 }
 
 /// Columns b0 to b0 + 15 of a row, the scores of the row above read from
@@ -393,7 +394,7 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
         // The living cells' ends, from the blocks' ends inwards.
         int32_t b = row_first_b;
         unsigned living = 0;
-        for (; b <= last_b0 && !(living = s_Living(H, b, k.neg)); b += 16) {
+        for (; b <= last_b0 && !(living = s_Living(H, b)); b += 16) {
         }
         if (!living) {
             if (with_states)
@@ -401,7 +402,7 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
             break;
         }
         first_b = b + __builtin_ctz(living) / 2;
-        for (b = last_b0; !(living = s_Living(H, b, k.neg)); b -= 16) {
+        for (b = last_b0; !(living = s_Living(H, b)); b -= 16) {
         }
         const int32_t last_alive = b + (31 - __builtin_clz(living)) / 2;
         if (last_alive < block_end - 1) {
