@@ -439,7 +439,7 @@ __attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
         }
         SExtension ext;
         int32_t left_length = 0, left = 0;
-        const int32_t n_left = std::min(q + f - 1, s + f - 1) + 1;
+        const int32_t n_left = std::min(q, s) + f;
         if (n_left > 0)
             left = s_NarrowLeft(columns + s + f - 1, base, n_left, dropoff, 0, &left_length);
         if (!s_LeftEnd(&ext, q, s, f, s_left, left, left_length))
@@ -812,10 +812,12 @@ __attribute__((always_inline)) static inline int32_t s_BatchExtend(SHitRules<TSc
     const SExtension ext = s_ExtendBatchHit<kWord>(r.score_of, r.q_length, r.s_length, q, s,
                                                    last + w, w, dropoff);
     ++r.extended;
+    // Made before the seed is saved: after it, the paths of the two walks
+    // had met, and the flag between them went through memory.
+    const int32_t next = ext.right_extended ? ((ext.s_end - w + 1) << 1) | kRingFlag
+                                            : (s + r.window) << 1;
     r.Save(ext, q, s, cutoff);
-    if (ext.right_extended)
-        return ((ext.s_end - w + 1) << 1) | kRingFlag;
-    return (s + r.window) << 1;
+    return next;
 }
 
 // Hits `from` on of a bucket's `used` through a subject's ring, up to the
