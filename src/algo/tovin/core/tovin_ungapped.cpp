@@ -439,7 +439,7 @@ __attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
         }
         SExtension ext;
         int32_t left_length = 0, left = 0;
-        const int32_t n_left = std::min(q + f - 1, s + f - 1) + 1;
+        const int32_t n_left = std::min(q, s) + f;
         if (n_left > 0)
             left = s_NarrowLeft(columns + s + f - 1, base, n_left, dropoff, 0, &left_length);
         if (!s_LeftEnd(&ext, q, s, f, s_left, left, left_length))
@@ -812,10 +812,12 @@ __attribute__((always_inline)) static inline int32_t s_BatchExtend(SHitRules<TSc
     const SExtension ext = s_ExtendBatchHit<kWord>(r.score_of, r.q_length, r.s_length, q, s,
                                                    last + w, w, dropoff);
     ++r.extended;
+    // Made before the seed is saved: after it, the paths of the two walks
+    // had met, and the flag between them went through memory.
+    const int32_t next = ext.right_extended ? ((ext.s_end - w + 1) << 1) | kRingFlag
+                                            : (s + r.window) << 1;
     r.Save(ext, q, s, cutoff);
-    if (ext.right_extended)
-        return ((ext.s_end - w + 1) << 1) | kRingFlag;
-    return (s + r.window) << 1;
+    return next;
 }
 
 // Hits `from` on of a bucket's `used` through a subject's ring, up to the
@@ -908,23 +910,22 @@ struct SRingRules {
 // range scan writes for it: one instruction less a hit.
 enum ERingForm { kRingAny, kRingWhole3, kRingLifted3 };
 
+//
+// The hits from `p` up to `end`; `quad_end` is end - 3, or the first hit
+// where there are fewer than four: from it on, the hits go one by one.  It
+// returns the first hit extended, or `end`.  Pointers in and out, made once
+// for a bucket: the indices cost their conversions at every extension.
 template <int kForm = kRingAny>
-__attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* ring,
-                                                                     int32_t mask,
-                                                                     const uint32_t* hits,
-                                                                     int32_t from, int32_t used,
-                                                                     const SRingRules& rules)
+__attribute__((always_inline)) static inline const uint32_t* s_NarrowRingRun(
+    uint16_t* ring, int32_t mask, const uint32_t* p, const uint32_t* const end,
+    const uint32_t* const quad_end, const SRingRules& rules)
 {
 #if defined(__x86_64__)
-    if (from >= used)
-        return used;
     const uint32_t span = rules.span;
     const int64_t lift = rules.lift;
     const int32_t restart = rules.restart;
     const int32_t word2 = rules.word2;
     const int32_t word_length = rules.word_length;
-    const uint32_t* p = hits + from;
-    const uint32_t* const end = hits + used;
     uint64_t index, at, entry, rotated;
     // Four hits a turn while four are left, then one by one.  A ring
     // of 2^16 entries takes the diagonal's low half as its index, and with
@@ -977,8 +978,6 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* r
             : [end] "rm"(end), [quad_end] "rm"(quad_end), [ring] "r"(ring), [mask] "r"(mask), \
               [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart) \
             : "cc", "memory")
-    // The last hit from which four are left, or p when fewer are.
-    const uint32_t* const quad_end = used - from >= 4 ? end - 3 : p;
 #define VORN_RING_MASK "andl %[mask], %k[index]\n\t"
 #define VORN_RING_RORX "rorxl $1, %k[at], %k[rotated]\n\t"
 #define VORN_RING_ROR "movl %k[at], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
@@ -1007,16 +1006,29 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRingRun(uint16_t* r
 #undef VORN_RING_NEXT3
 #undef VORN_RING_RUN
 #undef VORN_RING_HIT
-    return static_cast<int32_t>(p - hits);
+    return p;
 #else
-    return s_RingRunToExtension(ring, mask, hits, from, used, rules.word_length, rules.window);
+    return p + s_RingRunToExtension(ring, mask, p, 0, static_cast<int32_t>(end - p),
+                                    rules.word_length, rules.window);
 #endif
+}
+
+// The run over hits `from` .. `used` - 1 of `hits`, by index.
+template <int kForm = kRingAny>
+static int32_t s_NarrowRingRunAt(uint16_t* ring, int32_t mask, const uint32_t* hits,
+                                 int32_t from, int32_t used, const SRingRules& rules)
+{
+    const uint32_t* const end = hits + used;
+    return static_cast<int32_t>(
+        s_NarrowRingRun<kForm>(ring, mask, hits + std::min(from, used), end,
+                               used >= 4 ? end - 3 : hits, rules)
+        - hits);
 }
 
 int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
                         int32_t used, int32_t word_length, int32_t window)
 {
-    return s_NarrowRingRun(ring, mask, hits, from, used, SRingRules(word_length, window));
+    return s_NarrowRingRunAt(ring, mask, hits, from, used, SRingRules(word_length, window));
 }
 
 int32_t s_RingRunLifted(uint16_t* ring, const uint32_t* hits, int32_t from, int32_t used,
@@ -1025,29 +1037,29 @@ int32_t s_RingRunLifted(uint16_t* ring, const uint32_t* hits, int32_t from, int3
     const SRingRules rules(3, window);
 #if defined(__x86_64__)
     if (s_HasBmi2 && window >= 3)
-        return s_NarrowRingRun<kRingLifted3>(ring, 0xFFFF, hits, from, used, rules);
+        return s_NarrowRingRunAt<kRingLifted3>(ring, 0xFFFF, hits, from, used, rules);
 #endif
     std::vector<uint32_t> plain(hits, hits + used);
     for (uint32_t& h : plain)
         h = (((h >> 16) - static_cast<uint32_t>(rules.lift)) >> 1) << 16 | (h & 0xFFFF);
-    return s_NarrowRingRun(ring, 0xFFFF, plain.data(), from, used, rules);
+    return s_NarrowRingRunAt(ring, 0xFFFF, plain.data(), from, used, rules);
 }
 
 // The finder's loop for each kind of entry.
 template <int kForm>
-__attribute__((always_inline)) static inline int32_t s_RingRun(uint16_t* ring, int32_t mask,
-                                                               const uint32_t* hits,
-                                                               int32_t from, int32_t used,
-                                                               const SRingRules& rules)
+__attribute__((always_inline)) static inline const uint32_t* s_RingRun(
+    uint16_t* ring, int32_t mask, const uint32_t* p, const uint32_t* end,
+    const uint32_t* quad_end, const SRingRules& rules)
 {
-    return s_NarrowRingRun<kForm>(ring, mask, hits, from, used, rules);
+    return s_NarrowRingRun<kForm>(ring, mask, p, end, quad_end, rules);
 }
 
 template <int kForm>
-static int32_t s_RingRun(int32_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
-                         int32_t used, const SRingRules& rules)
+static const uint32_t* s_RingRun(int32_t* ring, int32_t mask, const uint32_t* p,
+                                 const uint32_t* end, const uint32_t*, const SRingRules& rules)
 {
-    return s_RingRunToExtension(ring, mask, hits, from, used, rules.word_length, rules.window);
+    return p + s_RingRunToExtension(ring, mask, p, 0, static_cast<int32_t>(end - p),
+                                    rules.word_length, rules.window);
 }
 
 /// Rows still to be asked for, a cache line at a time.
@@ -1084,18 +1096,23 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               int32_t cutoff, SRowsAhead* ahead)
 {
     const SRingRules rules(r.word_length, r.window);
-    for (int32_t i = 0;; ++i) {
-        i = s_RingRun<kForm>(ring, mask, hits, i, used, rules);
-        if (i == used) {
+    const uint32_t* const end = hits + used;
+    // From it on fewer than four hits are left.
+    const uint32_t* const quad_end = used >= 4 ? end - 3 : hits;
+    for (const uint32_t* p = hits;; ++p) {
+        p = s_RingRun<kForm>(ring, mask, p, end, quad_end, rules);
+        if (p == end) {
             ahead->Rest();
             return;
         }
-        const int32_t high = static_cast<int32_t>(hits[i] >> 16);
+        const uint32_t h = *p;
+        const int32_t high = static_cast<int32_t>(h >> 16);
         const int32_t s = kForm == kRingLifted3 ? (high - static_cast<int32_t>(rules.lift)) >> 1
                                                 : high;
         const int32_t q_base = b * kRPSBucketSize;
-        const int32_t q = q_base + ((s + static_cast<int32_t>(hits[i] & 0xFFFF) - q_base) & 0xFFFF);
-        TEntry& e = ring[hits[i] & mask];
+        const int32_t q = q_base + ((s + static_cast<int32_t>(h & 0xFFFF) - q_base) & 0xFFFF);
+        // The whole ring's forms index it by the low half as it is.
+        TEntry& e = ring[kForm == kRingAny ? h & mask : h & 0xFFFF];
         e = static_cast<TEntry>(
             s_BatchExtend<kForm == kRingAny ? 0 : 3>(r, q, s, e, dropoff, cutoff));
         ahead->Some();

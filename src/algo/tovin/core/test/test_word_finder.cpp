@@ -910,6 +910,36 @@ TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
     }
 }
 
+// Buckets of fewer hits than the loop takes a turn, and each start within
+// them: every hit goes one by one, and the first that meets its diagonal's
+// last hit within the window stops the loop.
+TEST(RpsWordFinder, RingLoopOverFewHits)
+{
+    const int32_t word = 3, window = 40;
+    for (int32_t used = 0; used <= 5; ++used) {
+        // Hits one position apart on one diagonal, the last of them at s = 10
+        // plus their count: each meets the one before it.
+        std::vector<uint32_t> hits(std::max(used, 1), 0xFFFFFFFFu);
+        for (int32_t k = 0; k < used; ++k)
+            hits[k] = uint32_t(10 + 4 * k) << 16 | 7u;
+        for (int32_t from = 0; from <= used; ++from) {
+            SCOPED_TRACE(testing::Message() << used << " hits from " << from);
+            std::vector<uint16_t> plain(65536), narrow(65536), lifted(65536);
+            std::vector<uint32_t> lifted_hits = hits;
+            for (uint32_t& h : lifted_hits)
+                h = ((h >> 16) * 2 + 2 * window - 6) << 16 | (h & 0xFFFF);
+            const int32_t a = s_RingRunNarrowPlain(plain.data(), 0xFFFF, hits.data(), from, used,
+                                                   word, window);
+            EXPECT_EQ(a, s_RingRunNarrow(narrow.data(), 0xFFFF, hits.data(), from, used, word,
+                                         window));
+            EXPECT_EQ(a, s_RingRunLifted(lifted.data(), lifted_hits.data(), from, used, window));
+            EXPECT_EQ(a, std::min(from + 1, used));
+            EXPECT_EQ(plain, narrow);
+            EXPECT_EQ(plain, lifted);
+        }
+    }
+}
+
 // Rows of 16-bit scores uniform in [low, high] and a subject of their
 // letters, for the walks' tests.
 static void s_RandomRows(std::mt19937& rng, int32_t low, int32_t high, int32_t row_count,
