@@ -126,7 +126,10 @@ struct _PSIInternalPssmData {
     double*  column_pseudocounts;
 };
 
-_PSIInternalPssmData* _PSIInternalPssmDataNew(uint32_t num_columns, uint32_t num_rows);
+/// `zeroed` false leaves the three tables unset, for a caller that writes
+/// the frequencies whole and reads the scores only after a scaling has.
+_PSIInternalPssmData* _PSIInternalPssmDataNew(uint32_t num_columns, uint32_t num_rows,
+                                              bool zeroed = true);
 _PSIInternalPssmData* _PSIInternalPssmDataFree(_PSIInternalPssmData* data);
 
 struct _PSIMatrixFrequencyRatios {

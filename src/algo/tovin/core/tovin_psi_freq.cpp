@@ -19,7 +19,24 @@ static const double kPosEpsilon = 1e-4;
 static const double kPseudoMax = 1000000.0;
 enum { kMaxIndObservations = 400 };
 
-_PSIInternalPssmData* _PSIInternalPssmDataNew(uint32_t ncols, uint32_t nrows)
+// Row pointers into one unzeroed block, laid out as the dense matrices'
+// (the block is row 0), so that their frees release it.
+template <class T>
+static T** s_UnsetRows(uint32_t ncols, uint32_t nrows)
+{
+    const size_t n = ncols ? ncols : 1, total = size_t(ncols) * nrows;
+    T** rows = static_cast<T**>(malloc(n * sizeof(T*)));
+    T* block = rows ? static_cast<T*>(malloc((total ? total : 1) * sizeof(T))) : nullptr;
+    if (!block) {
+        free(rows);
+        return nullptr;
+    }
+    for (size_t c = 0; c < n; ++c)
+        rows[c] = block + c * nrows;
+    return rows;
+}
+
+_PSIInternalPssmData* _PSIInternalPssmDataNew(uint32_t ncols, uint32_t nrows, bool zeroed)
 {
     _PSIInternalPssmData* d = static_cast<_PSIInternalPssmData*>(calloc(1, sizeof *d));
     if (!d)
@@ -27,9 +44,15 @@ _PSIInternalPssmData* _PSIInternalPssmDataNew(uint32_t ncols, uint32_t nrows)
     d->num_columns = ncols;
     d->num_rows = nrows;
     // Rows in one block each: a rescoring makes one of these per profile.
-    d->score_rows = Qmv_Int4MatrixNew(static_cast<int>(ncols), static_cast<int>(nrows));
-    d->scaled_rows = Qmv_Int4MatrixNew(static_cast<int>(ncols), static_cast<int>(nrows));
-    d->target_freqs = Qmv_DenseMatrixNew(static_cast<int>(ncols), static_cast<int>(nrows));
+    if (zeroed) {
+        d->score_rows = Qmv_Int4MatrixNew(static_cast<int>(ncols), static_cast<int>(nrows));
+        d->scaled_rows = Qmv_Int4MatrixNew(static_cast<int>(ncols), static_cast<int>(nrows));
+        d->target_freqs = Qmv_DenseMatrixNew(static_cast<int>(ncols), static_cast<int>(nrows));
+    } else {
+        d->score_rows = s_UnsetRows<int>(ncols, nrows);
+        d->scaled_rows = s_UnsetRows<int>(ncols, nrows);
+        d->target_freqs = s_UnsetRows<double>(ncols, nrows);
+    }
     d->column_pseudocounts = static_cast<double*>(calloc(ncols ? ncols : 1, sizeof(double)));
     if (!d->score_rows || !d->scaled_rows || !d->target_freqs || !d->column_pseudocounts)
         return _PSIInternalPssmDataFree(d);
@@ -354,18 +377,19 @@ int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query
         int* scaled_row = data->scaled_rows[c];
         int* score_row = data->score_rows[c];
         double* log_row = logs ? logs[c] : nullptr;
-        _PSIDivideEach(quotient.data(), data->target_freqs[c], std_probs, n);
-        if (quotients)
-            memcpy(quotients[c], quotient.data(), n * sizeof(double));
+        // Divided straight into the caller's row when it wants them: the
+        // loop below only reads them.
+        double* quotient_row = quotients ? quotients[c] : quotient.data();
+        _PSIDivideEach(quotient_row, data->target_freqs[c], std_probs, n);
         bool all_zero = true;
         for (int j = 0; j < n; ++j) {
-            const bool observed = usable[j] && quotient[j] != 0.0;
+            const bool observed = usable[j] && quotient_row[j] != 0.0;
             all_zero = all_zero && !observed;
             if (special[j] && special_from_matrix) {
                 scaled_row[j] = matrix_row[j] * kPSIScaleFactor;
                 score_row[j] = matrix_row[j];
             } else if (observed) {
-                const double l = log(quotient[j]);
+                const double l = log(quotient_row[j]);
                 if (log_row)
                     log_row[j] = l;
                 scaled_row[j] = s_ScaledScore(l / lambda * kPSIScaleFactor);

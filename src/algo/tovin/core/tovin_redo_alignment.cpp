@@ -577,7 +577,11 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
                                const _PSIMatrixFrequencyRatios* std_ratios,
                                const double* std_probs, const double* std_logs)
 {
-    _PSIInternalPssmData* data = _PSIInternalPssmDataNew(query_length, kTovinCompoAlphsize);
+    // Unzeroed: the frequencies are written whole below, the conversion
+    // writes the scaled rows whole, and the scores are read only after the
+    // scaling has copied them whole from those.
+    _PSIInternalPssmData* data =
+        _PSIInternalPssmDataNew(query_length, kTovinCompoAlphsize, false);
     int status = -1;
     double** freqs = sbp->pssm->frequency_ratios;
     if (!info->start_log_ratios)

@@ -753,6 +753,44 @@ TEST(PssmScores, ConversionHandsBackTheLogsItTakes)
     _PSIInternalPssmDataFree(without);
 }
 
+TEST(PssmScores, UnzeroedTablesScoreAsZeroedOnes)
+{
+    // The rescoring's tables are not zeroed: conversion and scaling must
+    // write every cell they hand on, whatever the tables held before.
+    const std::vector<uint8_t> q = Encode(kLongQuery);
+    double* p = TOVIN_GetStandardAaProbabilities();
+    _PSIMatrixFrequencyRatios* r = _PSIMatrixFrequencyRatiosNew("BLOSUM62");
+    SBlock zeroed_block, unzeroed_block;
+    _PSIInternalPssmData* unzeroed = _PSIInternalPssmDataNew(q.size(), kPSIAlphabetSize, false);
+    _PSIInternalPssmData* zeroed = _PSIInternalPssmDataNew(q.size(), kPSIAlphabetSize);
+    ASSERT_TRUE(zeroed && unzeroed);
+    const size_t cells = q.size() * kPSIAlphabetSize;
+    memset(unzeroed->score_rows[0], 0x5a, cells * sizeof(int));
+    memset(unzeroed->scaled_rows[0], 0x5a, cells * sizeof(int));
+    std::mt19937 rng(5);
+    for (size_t c = 0; c < q.size(); ++c)
+        for (int j = 0; j < kPSIAlphabetSize; ++j) {
+            // The matrix's own targets, perturbed; column 3 observes nothing.
+            const double f = c == 3 ? 0.0
+                : r->ratios[q[c]][j] * p[j] * std::uniform_real_distribution<>(0.7, 1.3)(rng);
+            zeroed->target_freqs[c][j] = unzeroed->target_freqs[c][j] = f;
+        }
+    ASSERT_EQ(_PSIConvertFreqRatiosToPSSM(zeroed, q.data(), zeroed_block.sbp, p), 0);
+    ASSERT_EQ(_PSIConvertFreqRatiosToPSSM(unzeroed, q.data(), unzeroed_block.sbp, p), 0);
+    for (size_t c = 0; c < q.size(); ++c)
+        for (int j = 0; j < kPSIAlphabetSize; ++j)
+            ASSERT_EQ(unzeroed->scaled_rows[c][j], zeroed->scaled_rows[c][j]) << c << " " << j;
+    ASSERT_EQ(_OMBRAXScaleMatrix(q.data(), zeroed, zeroed_block.sbp, 32.0, false), 0);
+    ASSERT_EQ(_OMBRAXScaleMatrix(q.data(), unzeroed, unzeroed_block.sbp, 32.0, false), 0);
+    for (size_t c = 0; c < q.size(); ++c)
+        for (int j = 0; j < kPSIAlphabetSize; ++j)
+            ASSERT_EQ(unzeroed->score_rows[c][j], zeroed->score_rows[c][j]) << c << " " << j;
+    _PSIInternalPssmDataFree(zeroed);
+    _PSIInternalPssmDataFree(unzeroed);
+    _PSIMatrixFrequencyRatiosFree(r);
+    free(p);
+}
+
 TEST(PssmScaling, ScoreProbabilitiesByHand)
 {
     SBlock block;
