@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #endif
 
+#include "tovin_util_private.hpp"
+
 namespace vorn {
 
 static const int32_t kInitialDPCells = 1000;
@@ -493,15 +495,6 @@ bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N)
         ga->band_columns_capacity = static_cast<int32_t>(n);
     }
     return true;
-}
-
-static bool s_HasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
 }
 
 #define TOVIN_AVX2 __attribute__((target("avx2")))
@@ -1478,7 +1471,7 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
     if (M > 0 && N > 0 && !ga->scalar_only
         && ga->score_block->alphabet_size == kRowLetters
         && s_PlainGapsFit(M, N, score_params->gap_open, score_params->gap_extend)
-        && s_HasAvx2() && s_BandReserve(ga, N)) {
+        && Tovin_CpuHasAvx2() && s_BandReserve(ga, N)) {
         const int32_t goe = score_params->gap_open + score_params->gap_extend;
         const int32_t x_drop = std::max(ga->x_drop, goe);
         // What row_of(a) reads first.

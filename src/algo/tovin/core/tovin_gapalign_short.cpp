@@ -23,6 +23,8 @@
 #include <immintrin.h>
 #endif
 
+#include "tovin_util_private.hpp"
+
 namespace vorn {
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -43,15 +45,6 @@ const int32_t kAhead = 4;
 /// kept at the first of them.
 const int32_t kStatesPastBest = 16;
 static_assert(kStatesPastBest >= 1, "the first row keeps its states");
-
-bool s_Avx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 
 #define TOVIN_SHORT_AVX2 __attribute__((target("avx2")))
 
@@ -450,7 +443,7 @@ int32_t s_ShortLaneAlignEx(const uint8_t* A, const uint8_t* B, int32_t M, int32_
     const int32_t gap_open = score_params->gap_open, gap_extend = score_params->gap_extend;
     if (M <= 0 || N <= 0 || ga->scalar_only || ga->score_block->alphabet_size != kLetters
         || gap_open < 0 || gap_extend <= 0 || gap_open > INT16_MAX || gap_extend > INT16_MAX
-        || !s_Avx2())
+        || !Tovin_CpuHasAvx2())
         return -1;
     const int32_t goe = gap_open + gap_extend;
     const int32_t x_drop = std::max(ga->x_drop, goe);

@@ -14,6 +14,8 @@
 #include <immintrin.h>
 #endif
 
+#include "tovin_util_private.hpp"
+
 namespace vorn {
 
 enum { kLambdaIterMax = 20, kKSeriesIterMax = 100, kFirstBoundedTerm = 4 };
@@ -190,14 +192,6 @@ static bool s_SolverUsable(const Tovin_ScoreFreq* sfp)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TOVIN_HAS_AVX2 1
-__attribute__((always_inline)) static inline bool s_HasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 // n steps of the solver's Horner scheme over c[0], c[stride], ...: the
@@ -238,7 +232,7 @@ __attribute__((target("avx2"))) static void s_HornerStepsAvx2(const double* c, i
 static void s_HornerSteps(const double* c, int n, int stride, double x, double* f, double* g)
 {
 #ifdef TOVIN_HAS_AVX2
-    if (s_HasAvx2())
+    if (Tovin_CpuHasAvx2())
         return s_HornerStepsAvx2(c, n, stride, x, f, g);
 #endif
     s_HornerBody(c, n, stride, x, f, g);
@@ -452,7 +446,7 @@ static void s_Convolve(double* __restrict to, int64_t n, const double* __restric
                        const int* at, const double* p, int num_base)
 {
 #ifdef TOVIN_HAS_AVX2
-    if (s_HasAvx2())
+    if (Tovin_CpuHasAvx2())
         return s_ConvolveAvx2(to, n, from, at, p, num_base);
 #endif
     int64_t i = 0;

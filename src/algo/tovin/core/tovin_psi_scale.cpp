@@ -427,15 +427,6 @@ static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& pa
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-static bool s_OmbraxHasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 // COmbraxSides' sums of the pass of `factor` four scores at a time: each
 // bin as the two-lane sums find it, each term the same product, the terms
 // added in four sums instead of two.  The order moves the sums by a few
@@ -585,7 +576,7 @@ public:
         const double* below = m_BelowPowers.data() - m_From;
         double sum_above = 0.0, sum_below = 0.0;
 #if defined(__x86_64__) && defined(__GNUC__)
-        if (s_OmbraxHasAvx2())
+        if (Tovin_CpuHasAvx2())
             s_BoundSumsAvx2(m_Values.data(), m_Weights.data(), m_Values.size(), p, factor,
                             above, below, &sum_above, &sum_below);
         else
@@ -733,7 +724,7 @@ template <bool kDivide>
 static void s_RescaleRows(int** out, int** in, uint32_t ncols, double a, double b)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (s_OmbraxHasAvx2()) {
+    if (Tovin_CpuHasAvx2()) {
         s_RescaleRowsAvx2<kDivide>(out, in, ncols, a, b);
         return;
     }

@@ -909,15 +909,6 @@ TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-static bool s_HasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 __attribute__((target("avx2"))) static void s_WidenStartRowsAvx2(const int16_t* from,
                                                                  int32_t* const* to, int32_t rows)
 {
@@ -963,7 +954,7 @@ bool Tovin_NarrowStartRow(const int32_t* from, int16_t* to, bool scalar_only)
 void Tovin_WidenStartRows(const int16_t* from, int32_t* const* to, int32_t rows, bool scalar_only)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (!scalar_only && s_HasAvx2()) {
+    if (!scalar_only && Tovin_CpuHasAvx2()) {
         s_WidenStartRowsAvx2(from, to, rows);
         return;
     }

@@ -23,6 +23,8 @@
 #include <immintrin.h>
 #endif
 
+#include "tovin_util_private.hpp"
+
 namespace vorn {
 
 static int s_AlphabetOfMagic(int32_t magic)
@@ -139,14 +141,6 @@ __attribute__((target("avx2"))) static int64_t s_WordBoundsAvx2(const int32_t* w
     return i;
 }
 
-static bool s_BoundsHaveAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int32_t* most,
@@ -155,7 +149,7 @@ void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int
     int32_t lo = INT32_MAX, hi = INT32_MIN;
     int64_t i = 0;
 #ifdef TOVIN_BOUNDS_AVX2
-    if (!scalar_only && s_BoundsHaveAvx2())
+    if (!scalar_only && Tovin_CpuHasAvx2())
         i = s_WordBoundsAvx2(words, count, &lo, &hi);
 #endif
     if (!scalar_only && i == 0 && count >= 8) {
@@ -264,7 +258,7 @@ bool TovinRPSAscending(const int32_t* words, int64_t count, bool scalar_only)
     int64_t i = 0;
     bool up = true;
 #ifdef TOVIN_BOUNDS_AVX2
-    if (!scalar_only && s_BoundsHaveAvx2())
+    if (!scalar_only && Tovin_CpuHasAvx2())
         i = s_AscendAvx2(words, count, &up);
 #endif
 #if defined(__SSE2__)

@@ -31,6 +31,18 @@ TResult Tovin_GuardMemory(TResult out_of_memory, TBody&& body)
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+/// Whether the processor runs AVX2, asked once.
+inline bool Tovin_CpuHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 }  // namespace vorn
 
 #endif
