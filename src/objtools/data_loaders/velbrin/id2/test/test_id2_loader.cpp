@@ -145,9 +145,10 @@ struct Id2LoaderTest : public ::testing::Test
     void TearDown(void) override { Stop(); }
 
     /// A scope over the loader whose readers are `readers`, the ID2 one
-    /// talking to `service`; every wait is short and every retry few.
+    /// talking to `service`; every wait is short (`timeout` seconds a read)
+    /// and every retry few.
     CScope& Scope(const std::string& service, const std::string& readers = "id2",
-                  const TKeys& loader_keys = TKeys())
+                  const TKeys& loader_keys = TKeys(), const std::string& timeout = "1")
     {
         TParamTree tree(TParamTree::TValueType("velbrin", ""));
         CVBDataLoader::SetParam(&tree, "ReaderName", readers);
@@ -155,7 +156,7 @@ struct Id2LoaderTest : public ::testing::Test
             CVBDataLoader::SetParam(&tree, kv.first, kv.second);
         }
         TParamTree* id2 = CVBDataLoader::GetReaderParams(&tree, "id2");
-        for (const auto& kv : TKeys{{"service", service}, {"timeout", "1"},
+        for (const auto& kv : TKeys{{"service", service}, {"timeout", timeout},
                                     {"open_timeout", "1"}, {"retry", "2"},
                                     {"max_number_of_connections", "1"},
                                     {"preopen", "false"}}) {
@@ -175,12 +176,12 @@ struct Id2LoaderTest : public ::testing::Test
     }
     /// The same by service name, the service's only server being the port.
     CScope& ServiceScope(unsigned short port, const std::string& readers = "id2",
-                         const TKeys& loader_keys = TKeys())
+                         const TKeys& loader_keys = TKeys(), const std::string& timeout = "1")
     {
         m_Env.reset();
         m_Env.reset(new vorn_test::CEnvSettings(vorn_test::LocalServiceEnv(
             "FAKEID2", "STANDALONE 127.0.0.1:" + std::to_string(port))));
-        return Scope("FAKEID2", readers, loader_keys);
+        return Scope("FAKEID2", readers, loader_keys, timeout);
     }
     void Stop(void)
     {
@@ -378,7 +379,10 @@ TEST_F(Id2LoaderTest, ServerFailuresEndInLoaderExceptions)
                 return index > 0 && c.raw ? c.raw(*packet.Get().front()) : std::string();
             },
             8);
-        CScope& scope = ServiceScope(server.Port());
+        // The endless case's server makes its whole bound of replies before
+        // it sends any: on a busy machine that outlasts a short read wait.
+        const bool endless = std::string(c.what) == "endless";
+        CScope& scope = ServiceScope(server.Port(), "id2", TKeys(), endless ? "20" : "1");
         auto start = std::chrono::steady_clock::now();
         try {
             scope.GetIds(Id("gi|5"));
@@ -391,7 +395,6 @@ TEST_F(Id2LoaderTest, ServerFailuresEndInLoaderExceptions)
         }
         // The endless case parses the whole bound of replies first, which a
         // sanitizer build on a busy machine takes tens of seconds to do.
-        const bool endless = std::string(c.what) == "endless";
         EXPECT_LT(std::chrono::steady_clock::now() - start,
                   std::chrono::seconds(endless ? 90 : 15));
         Stop();
