@@ -5,6 +5,7 @@
 #include <algo/tovin/core/tovin_extend.hpp>
 #include <algo/tovin/core/tovin_prelim_gapped.hpp>
 #include "tovin_gapalign_private.hpp"
+#include "gap_aligner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,37 +26,21 @@ const char kCode[] = "FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADD
 
 typedef std::vector<std::pair<int, int>> TRuns;
 
-struct SOofAligner {
-    TovinScoreBlk* sbp = nullptr;
-    TovinExtensionOptions ext_opts{};
-    TovinExtensionParameters ext{};
+/// The aligner over BLOSUM62 scoring out-of-frame, with a frame shift of
+/// `shift`.
+struct SOofAligner : SAligner {
     TovinScoringOptions score_opts{};
-    TovinScoringParameters score{};
-    TovinGapAlignStruct* ga = nullptr;
 
     explicit SOofAligner(int x_drop = 1 << 20, int gap_open = 11, int gap_extend = 1,
                          int shift = 15)
+        : SAligner(gap_open, gap_extend, x_drop, false)
     {
-        sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
-        sbp->name = strdup("BLOSUM62");
-        EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
-        ext_opts.ePrelimGapExt = ePrelimGapDynProg;
-        ext.options = &ext_opts;
-        ext.gap_x_dropoff = x_drop;
         score_opts.is_ooframe = true;
         score_opts.shift_pen = shift;
         score.options = &score_opts;
-        score.gap_open = gap_open;
-        score.gap_extend = gap_extend;
         score.shift_pen = shift;
-        EXPECT_EQ(TOVIN_GapAlignStructNew(&score, &ext, 1000, sbp, &ga), 0);
+        MakeWorkspace();
     }
-    ~SOofAligner()
-    {
-        TOVIN_GapAlignStructFree(ga);
-        TovinScoreBlkFree(sbp);
-    }
-    int Pair(uint8_t a, uint8_t b) const { return sbp->score_matrix->scores[a][b]; }
 };
 
 uint8_t s_Code(char aa) { return AMINOACID_TO_VORNSTDAA[static_cast<uint8_t>(aa)]; }
