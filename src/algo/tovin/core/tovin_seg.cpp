@@ -4,6 +4,7 @@
 #include <algorithm>
 #include "tovin_util_private.hpp"
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -98,18 +99,28 @@ struct SEntropyTerms {
     int window;
     int max_bogus;
     std::vector<double> terms;  // row b holds window + 1 entries
+    // What a count's step down and up adds to a row's sum, near enough.
+    std::vector<double> down, up;
 
     explicit SEntropyTerms(const SegParameters* p)
         : window(p->window), max_bogus(p->max_bogus),
-          terms(static_cast<size_t>(p->max_bogus + 1) * (p->window + 1), 0.0)
+          terms(static_cast<size_t>(p->max_bogus + 1) * (p->window + 1), 0.0),
+          down(terms.size(), 0.0), up(terms.size(), 0.0)
     {
         for (int b = 0; b <= max_bogus; ++b) {
             const int n = window - b;
+            double* t = &terms[b * (window + 1)];
             for (int c = 1; c <= n; ++c)
-                terms[b * (window + 1) + c] = c * log(static_cast<double>(c) / n);
+                t[c] = c * log(static_cast<double>(c) / n);
+            for (int c = 0; c <= n; ++c) {
+                down[b * (window + 1) + c] = c > 0 ? t[c - 1] - t[c] : 0.0;
+                up[b * (window + 1) + c] = c < n ? t[c + 1] - t[c] : 0.0;
+            }
         }
     }
     const double* Row(int bogus) const { return terms.data() + bogus * (window + 1); }
+    const double* DownRow(int bogus) const { return down.data() + bogus * (window + 1); }
+    const double* UpRow(int bogus) const { return up.data() + bogus * (window + 1); }
     /// The terms of the window's counts added in letter order. A zero count
     /// adds 0.0, which leaves the sum as it is, as skipping it would.
     double Sum(const SSegWindow& w) const
@@ -133,51 +144,72 @@ struct SEntropyTerms {
     }
 };
 
-// Letter counts of a trimming window with how often each count value comes,
-// kept as the window slides, so the log-probability walks the counts highest
-// first without sorting them.
+// Letter counts of a trimming window as it slides.  `perm` follows
+// -sum ln(c!) over the counts, a slide at a time; with the numbers of absent
+// and of single letters it bounds the log-probability from below, which
+// decides most comparisons without the exact sum.
 struct STrimWindow {
     int counts[kSegAlphabet];
-    std::vector<int> times;  // times[v]: letters with count v
-    std::vector<double> ln_fact;
-    int most = 0;
+    // 21 times the letters with count 0 plus those with count 1
+    int absent_single = kSegAlphabet * (kSegAlphabet + 1);
+    double perm = 0.0;
+    const double* ln_fact;
+    const double* ln_count;  // ln_count[c]: ln_fact[c] - ln_fact[c - 1]
 
-    explicit STrimWindow(int length) : times(length + 1), ln_fact(length + 1)
+    STrimWindow(const double* ln_fact_table, const double* ln_count_table)
+        : ln_fact(ln_fact_table), ln_count(ln_count_table)
     {
-        for (int n = 0; n <= length; ++n)
-            ln_fact[n] = s_LnFact(n);
     }
     void Fill(const int* letters, int start, int length)
     {
         std::fill(counts, counts + kSegAlphabet, 0);
-        std::fill(times.begin(), times.end(), 0);
-        times[0] = kSegAlphabet;
-        most = 0;
+        absent_single = kSegAlphabet * (kSegAlphabet + 1);
         for (int i = start; i < start + length; ++i)
             Add(letters[i]);
+        Resum();
+    }
+    void CopyCounts(const STrimWindow& from)
+    {
+        std::copy(from.counts, from.counts + kSegAlphabet, counts);
+        absent_single = from.absent_single;
+        perm = from.perm;
+    }
+    void Resum()
+    {
+        double q = 0.0;
+        for (int c : counts)
+            q -= ln_fact[c];
+        perm = q;
     }
     void Add(int letter)
     {
         if (letter < 0)
             return;
         const int c = counts[letter]++;
-        --times[c];
-        ++times[c + 1];
-        if (c + 1 > most)
-            most = c + 1;
+        static const int kStep[3] = {-kSegAlphabet, -1, 0};  // from count 0, 1, more
+        absent_single += kStep[std::min(c, 2)];
+        perm -= ln_count[c + 1];
     }
     void Remove(int letter)
     {
         if (letter < 0)
             return;
         const int c = counts[letter]--;
-        --times[c];
-        ++times[c - 1];
-        if (c == most && times[c] == 0)
-            most = c - 1;
+        static const int kStep[4] = {0, kSegAlphabet, 1, 0};  // from count 1, 2, more
+        absent_single += kStep[std::min(c, 3)];
+        perm += ln_count[c];
     }
-    double LogProbability(int length) const
+    /// The log-probability of the window's `length` letters: the counts
+    /// walked highest first, each value as often as it comes.  `times` has
+    /// room for every count value.
+    double LogProbability(int length, int* times) const
     {
+        int most = 0;
+        for (int c : counts)
+            most = std::max(most, c);
+        std::fill(times, times + most + 1, 0);
+        for (int c : counts)
+            ++times[c];
         double ln_perm = ln_fact[length];
         double ln_ass = ln_fact[kSegAlphabet];
         for (int v = most; v >= 0; --v) {
@@ -190,6 +222,40 @@ struct STrimWindow {
             ln_ass -= ln_fact[k];
         }
         return ln_ass + ln_perm - length * kLnAlphabet;
+    }
+    /// At most LogProbability, within far less than 1e-7 of its rounding,
+    /// given ln_fact[length] - length ln 20 as `base`: the ways to choose
+    /// the absent letters and the single ones stand for those to assign all
+    /// the count values.
+    double LowerBound(double base, const double* ln_choose) const
+    {
+        return ln_choose[absent_single] + perm + base;
+    }
+};
+
+// ln(n!) for n = 0..size - 1, and ln(n!) - ln((n - 1)!), kept by the thread.
+static void s_LnFactUpTo(int size, const double** ln_fact, const double** ln_count)
+{
+    static thread_local std::vector<double> fact, count;
+    for (int n = static_cast<int>(fact.size()); n < size; ++n) {
+        fact.push_back(s_LnFact(n));
+        count.push_back(n ? fact[n] - fact[n - 1] : 0.0);
+    }
+    *ln_fact = fact.data();
+    *ln_count = count.data();
+}
+
+// ln(20! / (a! s! (20 - a - s)!)) for a absent and s single letters.
+struct SLnChoose {
+    double of[(kSegAlphabet + 1) * (kSegAlphabet + 1)];
+    SLnChoose()
+    {
+        for (int a = 0; a <= kSegAlphabet; ++a)
+            for (int s = 0; s <= kSegAlphabet; ++s)
+                of[a * (kSegAlphabet + 1) + s] =
+                    a + s <= kSegAlphabet ? s_LnFact(kSegAlphabet) - s_LnFact(a) - s_LnFact(s)
+                                                - s_LnFact(kSegAlphabet - a - s)
+                                          : 0.0;
     }
 };
 
@@ -205,18 +271,29 @@ static void s_Trim(const int* letters, int* left, int* right, const SegParameter
     const int minlen = std::max(1, length - p->max_trim);
     double best = 1.0;
     int best_left = *left, best_right = *right;
-    STrimWindow w(std::max<int>(length, kSegAlphabet));
+    const int top = std::max<int>(length, kSegAlphabet);
+    const double *ln_fact, *ln_count;
+    s_LnFactUpTo(top + 1, &ln_fact, &ln_count);
+    static const SLnChoose ln_choose;
+    static thread_local std::vector<int> times;
+    if (times.size() < static_cast<size_t>(top + 1))
+        times.resize(top + 1);
+    // `whole` holds the window at *left of each length in turn, one letter
+    // off its end at a time; `w` slides from it.
+    STrimWindow whole(ln_fact, ln_count), w(ln_fact, ln_count);
+    whole.Fill(letters, *left, length);
+    double near_best = best + 1e-7 * (1.0 + fabs(best));
     for (int len = length; len > minlen; --len) {
-        w.Fill(letters, *left, len);
-        // A slide that leaves the counts' multiset as it was gives the
-        // window the same probability, which cannot be below the best once
-        // the window before it has been weighed: it is not taken again.
-        bool same = false;
+        const double base = ln_fact[len] - len * kLnAlphabet;
+        if (len < length)
+            whole.Remove(letters[*left + len]);
+        w.CopyCounts(whole);
         for (int start = *left;; ++start) {
-            if (!same) {
-                const double prob = w.LogProbability(len);
+            if (w.LowerBound(base, ln_choose.of) <= near_best) {
+                const double prob = w.LogProbability(len, times.data());
                 if (prob < best) {
                     best = prob;
+                    near_best = best + 1e-7 * (1.0 + fabs(best));
                     best_left = start;
                     best_right = start + len - 1;
                 }
@@ -224,8 +301,6 @@ static void s_Trim(const int* letters, int* left, int* right, const SegParameter
             if (start + len > *right)
                 break;
             const int out = letters[start], in = letters[start + len];
-            same = out == in || (out < 0 && in < 0)
-                   || (out >= 0 && in >= 0 && w.counts[in] + 1 == w.counts[out]);
             w.Remove(out);
             w.Add(in);
         }
@@ -251,24 +326,24 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
     // residues change and every kResync positions the sum is made exact.
     enum { kResync = 64 };
     const double kMargin = 1e-6;
-    const double low = p->low_cutoff, high = p->high_cutoff;
+    // The distance to the nearer cutoff is | |h - mid| - half |.
+    const double mid = 0.5 * (p->low_cutoff + p->high_cutoff);
+    const double half = 0.5 * (p->high_cutoff - p->low_cutoff);
     SSegWindow win;
     win.Fill(letters, 0, w);
     double sum = 0.0;
     int since = kResync;  // positions since the sum was exact; kResync: no sum
-    const double* t = nullptr;  // the terms of the sum's row
-    double scale = 0.0;         // sum to bits per letter, near enough
+    const double *t_down = nullptr, *t_up = nullptr;  // the steps of the sum's row
+    double scale = 0.0;  // sum to bits per letter, near enough
     for (int i = downset; i <= length - upset; ++i) {
         if (i > downset) {
             const int out = letters[i - downset - 1], in = letters[i - downset + w - 1];
             if (out >= 0 && in >= 0 && since < kResync) {
-                sum -= t[win.counts[out]];
-                sum += t[--win.counts[out]];
-                sum -= t[win.counts[in]];
-                sum += t[++win.counts[in]];
+                sum += t_down[win.counts[out]--];
+                sum += t_up[win.counts[in]++];
                 ++since;
                 const double h = fabs(sum) * scale;
-                if (fabs(h - low) > kMargin && fabs(h - high) > kMargin) {
+                if (fabs(fabs(h - mid) - half) > kMargin) {
                     H[i] = h;
                     continue;
                 }
@@ -283,7 +358,8 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
         } else {
             sum = terms.Sum(win);
             since = 0;
-            t = terms.Row(win.bogus);
+            t_down = terms.DownRow(win.bogus);
+            t_up = terms.UpRow(win.bogus);
             scale = 1.0 / (M_LN2 * (w - win.bogus));
             H[i] = terms.Bits(sum, win.bogus);
         }
@@ -316,6 +392,16 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
     out.insert(out.begin(), found.begin(), found.end());
 }
 
+// The terms of the window and the ambiguous residues of `p`, kept by the
+// thread: the rows cost a logarithm an entry and rarely change.
+static const SEntropyTerms& s_EntropyTermsFor(const SegParameters* p)
+{
+    static thread_local std::unique_ptr<SEntropyTerms> kept;
+    if (!kept || kept->window != p->window || kept->max_bogus != p->max_bogus)
+        kept.reset(new SEntropyTerms(p));
+    return *kept;
+}
+
 static int s_Seg(const uint8_t* sequence, int length, int offset, SegParameters* params,
                  TovinSeqLoc** seg_locs)
 {
@@ -330,7 +416,7 @@ static int s_Seg(const uint8_t* sequence, int length, int offset, SegParameters*
         letters[i] = seg_letters.of[sequence[i] & 0x7F];
     std::vector<SSegment> segs;
     if (length > 0)
-        s_SegSequence(letters.data(), length, 0, params, SEntropyTerms(params), segs);
+        s_SegSequence(letters.data(), length, 0, params, s_EntropyTermsFor(params), segs);
     if (params->merge_overlaps && !segs.empty()) {
         segs.front().end = std::min(segs.front().end, length - 1);
         std::vector<SSegment> merged;

@@ -264,6 +264,45 @@ TEST(Seg, MasksWhatAPlainComputationMasks)
     EXPECT_GT(masked, 50);  // the cases do reach the trimming and the nesting
 }
 
+// Repeats of a short period give many trimming windows of one probability,
+// and so does a trim too short to drop all the distinct flanking letters
+// (dropping one at either end leaves the same counts): the first window
+// found at the best probability must be the one kept, as the plain SEG
+// keeps it.
+TEST(Seg, TrimmingKeepsThePlainChoiceAmongEqualWindows)
+{
+    const std::string background = "MSTNPKLVAEDRGFWYHIQC";
+    const struct {
+        const char* unit;
+        int repeats;
+    } cases[] = {
+        {"Q", 90},      // a run longer than the trim reach
+        {"AG", 40},     {"PEK", 25}, {"SSGA", 30}, {"KPAPE", 22},
+        {"GXG", 20},    // ambiguous residues inside the repeat
+        {"QQQQH", 31},  // a dominant letter with a second one
+    };
+    for (const int max_trim : {50, 4, 1})
+    for (const auto& c : cases) {
+        for (int flank = 0; flank < 30; flank += 7) {
+            std::string text = background.substr(0, flank);
+            for (int r = 0; r < c.repeats; ++r)
+                text += c.unit;
+            text += background.substr(flank % 20) + background;
+            std::vector<uint8_t> seq = s_Protein(text);
+            SegParameters* p = SegParametersNewAa();
+            p->merge_overlaps = true;
+            p->max_trim = max_trim;
+            TovinSeqLoc* locs = nullptr;
+            ASSERT_EQ(SeqBufferSeg(seq.data(), (int)seq.size(), 0, p, &locs), 0);
+            const TRanges got = s_Ranges(locs);
+            TovinSeqLocFree(locs);
+            EXPECT_FALSE(got.empty()) << text;
+            EXPECT_EQ(got, s_PlainSeg(seq, *p)) << text << " max_trim " << max_trim;
+            SegParametersFree(p);
+        }
+    }
+}
+
 static bool s_ReadMasked(const std::vector<uint8_t>& read, SReadQualityOptions* opt)
 {
     TovinSeqLoc* loc = nullptr;
