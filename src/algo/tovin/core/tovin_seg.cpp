@@ -237,6 +237,9 @@ struct STrimWindow {
 static void s_LnFactUpTo(int size, const double** ln_fact, const double** ln_count)
 {
     static thread_local std::vector<double> fact, count;
+    // Room first: the two stay the same length if it cannot be had.
+    fact.reserve(size);
+    count.reserve(size);
     for (int n = static_cast<int>(fact.size()); n < size; ++n) {
         fact.push_back(s_LnFact(n));
         count.push_back(n ? fact[n] - fact[n - 1] : 0.0);
