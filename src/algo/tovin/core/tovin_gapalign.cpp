@@ -469,7 +469,7 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
 
 bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N)
 {
-    const int64_t cells = static_cast<int64_t>(N) + 17;
+    const int64_t cells = static_cast<int64_t>(N) + 33;
     if (cells > INT32_MAX / 2)
         return false;
     if (ga->band_capacity < cells) {
@@ -590,7 +590,9 @@ static inline void s_PrefetchRow(const int32_t* row)
 /// cells are 32-bit, or 16-bit for the narrow pass, in the same memory.
 template <bool kTraceback, class TCell = int32_t>
 struct SVectorBand {
-    static constexpr TCell kDead = sizeof(TCell) == 2 ? INT16_MIN : kMinusInfinity;
+    static constexpr TCell kDead = sizeof(TCell) == 1 ? INT8_MIN
+        : sizeof(TCell) == 2                         ? INT16_MIN
+                                                     : kMinusInfinity;
     int32_t M, N, goe, gap_extend, x_drop, extra;
     TovinGapAlignStruct* ga;
     GapPrelimEditBlock* edit_block;
@@ -1281,6 +1283,232 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Narrow(int32_t M, int32_t N, TRowOf row_of,
     return band.Finish(a_offset, b_offset);
 }
 
+// The score-only pass on byte rows in 8-bit lanes, 32 columns at a time.
+// Row a's scores are kept less f(a), the floor as the row starts (the best
+// before it less x_drop): a living cell holds 0 or more, and every value
+// below 0 is as good as dead, so saturation at -128 changes nothing that
+// lives.  Each row's scores reach at most x_drop plus the highest row score
+// R; the pass runs while that, and the row gap's lane offsets above it,
+// stay within a byte (checked once, at the pass's end, as a row past them
+// only spoils a result the pass then discards).  Moving from f(a-1) to f(a)
+// is folded into row a's score table and into the column gaps as read.
+
+/// The highest row score with which the byte pass stays exact, or -1.
+static int32_t s_ByteRowLimit(int32_t goe, int32_t gap_extend, int32_t x_drop)
+{
+    if (x_drop > 127 || goe > 127 || gap_extend > 3)
+        return -1;
+    return 127 - x_drop - std::max(0, 31 * gap_extend - goe);
+}
+
+/// Bytes moved up by one; byte 0 takes the top byte of `fill`.
+TOVIN_AVX2 static inline __m256i s_UpByte(__m256i v, __m256i fill)
+{
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, fill, 0x03), 15);
+}
+/// Running maximum from byte 0 up, started from `carry` (all bytes alike).
+TOVIN_AVX2 static inline __m256i s_ScanMaxByte(__m256i v, __m256i carry, __m256i neg)
+{
+    v = _mm256_max_epi8(v, _mm256_alignr_epi8(v, neg, 15));
+    v = _mm256_max_epi8(v, _mm256_alignr_epi8(v, neg, 14));
+    v = _mm256_max_epi8(v, _mm256_alignr_epi8(v, neg, 12));
+    v = _mm256_max_epi8(v, _mm256_alignr_epi8(v, neg, 8));
+    const __m256i half_tops = _mm256_shuffle_epi8(v, _mm256_set1_epi8(15));
+    v = _mm256_max_epi8(v, _mm256_permute2x128_si256(half_tops, neg, 0x02));
+    return _mm256_max_epi8(v, carry);
+}
+TOVIN_AVX2 static inline __m256i s_TopByte(__m256i v)
+{
+    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xff), _mm256_set1_epi8(7));
+}
+
+struct SPassConstsByte {
+    __m256i neg, lanes, goe, ge, xdrop, reopen, shift, block_gaps;
+};
+
+/// A row's score tables, each in both halves, less the row's floor move.
+struct SByteRow {
+    __m256i low, high;
+};
+
+/// What the byte pass carries from one block of a row to the next, as
+/// SNarrowPass, and the floor's move into this row.
+struct SBytePass {
+    __m256i h_back, g_carry, s_carry, floor, lift;
+    int32_t row_best_b;
+};
+
+/// Columns b0 to b0 + 31 of a row; with kFull all are inside the band.
+template <bool kFull>
+TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockByte(
+    SBytePass& p, const SPassConstsByte& k, const SByteRow& row, int32_t b0, int32_t b_size,
+    int8_t* H, int8_t* E, const uint8_t* low_columns, const uint8_t* high_columns)
+{
+    __m256i valid = k.neg;
+    if (!kFull)
+        valid = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<int8_t>(b_size - b0)), k.lanes);
+    const __m256i e =
+        _mm256_subs_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0)), p.lift);
+    const __m256i scores = _mm256_or_si256(
+        _mm256_shuffle_epi8(row.low,
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low_columns + b0))),
+        _mm256_shuffle_epi8(
+            row.high, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high_columns + b0))));
+    // A dead cell above (below 0) leaves its diagonal dead whatever the score.
+    const __m256i diagonal =
+        _mm256_blendv_epi8(_mm256_adds_epi8(p.h_back, scores), k.neg, p.h_back);
+    const __m256i d = _mm256_max_epi8(diagonal, e);
+    __m256i g = _mm256_adds_epi8(d, k.shift);
+    if (!kFull)
+        g = _mm256_blendv_epi8(k.neg, g, valid);
+    const __m256i g_scan = s_ScanMaxByte(g, p.g_carry, k.neg);
+    const __m256i row_gap = _mm256_subs_epi8(s_UpByte(g_scan, p.g_carry), k.reopen);
+    p.g_carry = _mm256_subs_epi8(s_TopByte(g_scan), k.block_gaps);
+    __m256i s = _mm256_max_epi8(d, row_gap);
+    if (!kFull)
+        s = _mm256_blendv_epi8(k.neg, s, valid);
+    const __m256i above = _mm256_cmpgt_epi8(s, p.s_carry);
+    __m256i floor;
+    if (kFull ? _mm256_testz_si256(above, above) : _mm256_testz_si256(above, valid)) {
+        floor = p.floor;
+    } else {
+        const __m256i s_scan = s_ScanMaxByte(s, p.s_carry, k.neg);
+        const __m256i before = s_UpByte(s_scan, p.s_carry);
+        floor = _mm256_subs_epi8(before, k.xdrop);
+        const unsigned raised =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(s, before)));
+        p.row_best_b = b0 + (__builtin_clz(raised) ^ 31);
+        p.s_carry = s_TopByte(s_scan);
+        p.floor = _mm256_subs_epi8(p.s_carry, k.xdrop);
+    }
+    const __m256i dead = _mm256_cmpgt_epi8(floor, s);
+    p.h_back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0 + 31));
+    if (kFull) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
+    } else {
+        const __m256i alive = _mm256_andnot_si256(dead, valid);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0),
+                        _mm256_max_epi8(_mm256_subs_epi8(s, k.goe), _mm256_subs_epi8(e, k.ge)));
+}
+
+/// The living cells of 32, a bit each: a living cell holds 0 or more.
+TOVIN_AVX2 static inline unsigned s_LivingBytes(const int8_t* H)
+{
+    return ~static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(H))));
+}
+
+/// The score-only pass of s_XDropCore without fences on byte rows, in
+/// 8-bit lanes; -1 (for the 16-bit pass) on a residue the lookup lacks,
+/// costs past s_ByteRowLimit or a row score past it.
+template <class TRowOf, class TSlotOf, class TColumnOf>
+TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
+                                           TSlotOf slot_of, TColumnOf column_of,
+                                           int32_t* a_offset, int32_t* b_offset,
+                                           TovinGapAlignStruct* ga, int32_t goe,
+                                           int32_t gap_extend, int32_t x_drop)
+{
+    const int32_t row_limit = s_ByteRowLimit(goe, gap_extend, x_drop);
+    if (row_limit < 0)
+        return -1;
+    SVectorBand<false, int8_t> band(M, N, goe, gap_extend, x_drop, ga, nullptr);
+    if (!band.template Start<true>(row_of))
+        return 0;
+    int8_t* const H = band.H;
+    int8_t* const E = band.E;
+    SPassConstsByte k;
+    k.neg = _mm256_set1_epi8(INT8_MIN);
+    k.lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                               19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    k.goe = _mm256_set1_epi8(static_cast<int8_t>(goe));
+    k.ge = _mm256_set1_epi8(static_cast<int8_t>(gap_extend));
+    k.xdrop = _mm256_set1_epi8(static_cast<int8_t>(x_drop));
+    // Row 0 less f(1) = -x_drop: x_drop - goe - (b - 1) * ge, 0 or more
+    // for the columns that live.
+    H[0] = static_cast<int8_t>(x_drop);
+    E[0] = static_cast<int8_t>(x_drop - goe);
+    for (int32_t b = 1; b < band.b_size; ++b) {
+        H[b] = static_cast<int8_t>(x_drop - goe - (b - 1) * gap_extend);
+        E[b] = static_cast<int8_t>(H[b] - goe);
+    }
+    const __m256i lane_gaps = _mm256_setr_epi8(
+        0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+        25, 26, 27, 28, 29, 30, 31);
+    __m256i lane_ge = _mm256_setzero_si256();
+    for (int32_t i = 0; i < gap_extend; ++i)
+        lane_ge = _mm256_add_epi8(lane_ge, lane_gaps);
+    k.shift = _mm256_sub_epi8(lane_ge, k.goe);
+    k.reopen = _mm256_sub_epi8(lane_ge, k.ge);
+    k.block_gaps = _mm256_set1_epi8(static_cast<int8_t>(32 * gap_extend));
+    using SBand = decltype(band);
+    uint8_t* const low_columns = band.columns;
+    uint8_t* const high_columns = band.columns + ga->band_columns_capacity;
+    low_columns[0] = SBand::SplitLow(0);
+    high_columns[0] = SBand::SplitHigh(0);
+
+    int32_t row_floor = -x_drop;     // f(a)
+    int32_t best = 0;                // the best so far, in whole scores
+    __m256i lift = _mm256_setzero_si256();  // f(a) - f(a - 1)
+    __m256i row_top = k.neg;
+    for (int32_t a = 1; a <= M; ++a) {
+        const int32_t* scores = band.Row(row_of, slot_of, a);
+        if (!band.template Fill<true>(column_of, 32, 32))
+            return -1;
+        SNarrowRow tables;
+        s_NarrowRow<true>(scores, &tables, &row_top);
+        const __m128i lift128 = _mm256_castsi256_si128(lift);
+        SByteRow row{_mm256_broadcastsi128_si256(_mm_subs_epi8(tables.low, lift128)),
+                     _mm256_broadcastsi128_si256(_mm_subs_epi8(tables.high, lift128))};
+        band.BeginRow(a, 32);
+        const int32_t b_size = band.b_size;
+        int32_t b0 = band.first_b;
+        const __m256i h_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+        SBytePass p{s_UpByte(h_first, k.neg), k.neg, k.xdrop, _mm256_setzero_si256(), lift, -1};
+        for (; b0 + 32 <= b_size; b0 += 32) {
+            __asm__("" : "+m"(k));
+            s_BlockByte<true>(p, k, row, b0, b_size, H, E, low_columns, high_columns);
+        }
+        if (b0 < b_size) {
+            __asm__("" : "+m"(k));
+            s_BlockByte<false>(p, k, row, b0, b_size, H, E, low_columns, high_columns);
+            b0 += 32;
+        }
+        // The next row's floor move is this row's best less x_drop.
+        lift = p.floor;
+        const int32_t row_best = static_cast<int8_t>(_mm256_cvtsi256_si32(p.s_carry));
+        best = row_floor + row_best;
+        int32_t first_alive = -1, last_alive = -1;
+        {
+            int32_t b = band.first_b;
+            unsigned m = 0;
+            for (; b < b0 && !(m = s_LivingBytes(H + b)); b += 32) {
+            }
+            if (m) {
+                first_alive = b + __builtin_ctz(m);
+                for (b = b0 - 32; !(m = s_LivingBytes(H + b)); b -= 32) {
+                }
+                last_alive = b + (__builtin_clz(m) ^ 31);
+            }
+        }
+        const int32_t g_top = static_cast<int8_t>(_mm256_cvtsi256_si32(p.g_carry));
+        // EndRow reads the band's best in this row's terms.
+        band.best = row_best;
+        const bool more = band.EndRow(a, first_alive, last_alive, p.row_best_b, row_best,
+                                      g_top == INT8_MIN ? int32_t{kMinusInfinity}
+                                                        : g_top + b0 * gap_extend);
+        row_floor += row_best - x_drop;
+        if (!more)
+            break;
+    }
+    const __m256i over = _mm256_cmpgt_epi16(row_top, _mm256_set1_epi16(static_cast<int16_t>(row_limit)));
+    if (!_mm256_testz_si256(over, over))
+        return -1;
+    band.best = best;
+    return band.Finish(a_offset, b_offset);
+}
+
 // The same pass sixteen columns at a time, with the lane moves, the row
 // lookup and the lane masks of the 512-bit registers.
 
@@ -1494,12 +1722,20 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
                 auto profile_slot = [=](int32_t a) -> const void* {
                     return from + (kReverse ? -a : a);
                 };
-                score = pssm && pssm_from_end == kReverse
-                    ? s_XDropAvx2Narrow<false, true>(M, N, profile_row, profile_slot, column_of,
-                                                     a_offset, b_offset, edit_block, ga, goe, ge,
-                                                     x_drop)
-                    : s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of, a_offset,
-                                                     b_offset, edit_block, ga, goe, ge, x_drop);
+                const bool in_order = pssm && pssm_from_end == kReverse;
+                score = in_order
+                    ? s_XDropAvx2Bytes(M, N, profile_row, profile_slot, column_of, a_offset,
+                                       b_offset, ga, goe, ge, x_drop)
+                    : s_XDropAvx2Bytes(M, N, row_of, slot_of, column_of, a_offset, b_offset, ga,
+                                       goe, ge, x_drop);
+                if (score < 0)
+                    score = in_order
+                        ? s_XDropAvx2Narrow<false, true>(M, N, profile_row, profile_slot,
+                                                         column_of, a_offset, b_offset,
+                                                         edit_block, ga, goe, ge, x_drop)
+                        : s_XDropAvx2Narrow<false, true>(M, N, row_of, slot_of, column_of,
+                                                         a_offset, b_offset, edit_block, ga, goe,
+                                                         ge, x_drop);
             } else if (s_NarrowFits(false, goe, ge, x_drop))
                 score = s_XDropAvx2Narrow<kTraceback, false>(M, N, row_of, slot_of, column_of,
                                                              a_offset, b_offset, edit_block, ga,
@@ -1692,6 +1928,28 @@ int32_t Tovin_SemiGappedAlign(const uint8_t* A, const uint8_t* B, int32_t M, int
                                     query_offset, from_end, nullptr)
         : s_XDropAlign<false, false>(A, B, M, N, a_offset, b_offset, nullptr, ga, score_params,
                                      query_offset, from_end, nullptr);
+}
+
+int32_t s_ByteLaneExtension(const int32_t* const* rows, const uint8_t* columns, int32_t M,
+                            int32_t N, TovinGapAlignStruct* ga,
+                            const TovinScoringParameters* score_params, int32_t* a_offset,
+                            int32_t* b_offset)
+{
+#ifdef TOVIN_GAPALIGN_X86
+    if (M > 0 && N > 0 && s_PlainGapsFit(M, N, score_params->gap_open, score_params->gap_extend)
+        && Tovin_CpuHasAvx2() && s_BandReserve(ga, N)) {
+        const int32_t goe = score_params->gap_open + score_params->gap_extend;
+        auto row_of = [=](int32_t a) { return rows[a - 1]; };
+        auto slot_of = [=](int32_t a) -> const void* { return rows + (a - 1); };
+        auto column_of = [=](int32_t b) { return columns[b - 1]; };
+        return s_XDropAvx2Bytes(M, N, row_of, slot_of, column_of, a_offset, b_offset, ga, goe,
+                                score_params->gap_extend, std::max(ga->x_drop, goe));
+    }
+#else
+    (void)rows, (void)columns, (void)M, (void)N, (void)ga, (void)score_params, (void)a_offset,
+        (void)b_offset;
+#endif
+    return -1;
 }
 
 }  // namespace vorn

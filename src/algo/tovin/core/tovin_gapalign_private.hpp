@@ -87,6 +87,13 @@ void s_TraceStates(const SRowTables& tables, int32_t a, int32_t b,
 bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N);
 #endif
 
+/// The score-only X-drop pass in 8-bit lanes over rows[0..M-1] and
+/// columns[0..N-1], with ga's drop-off: -1 where it does not serve.
+int32_t s_ByteLaneExtension(const int32_t* const* rows, const uint8_t* columns, int32_t M,
+                            int32_t N, TovinGapAlignStruct* ga,
+                            const TovinScoringParameters* score_params, int32_t* a_offset,
+                            int32_t* b_offset);
+
 /// ALIGN_EX without fences (A, B, M, N and query_offset as it takes them,
 /// read from the end with `reverse`), sixteen columns at a time in 16-bit
 /// lanes: the same score, offsets and path.  -1, with nothing added to the

@@ -4,6 +4,7 @@
 #include <algo/tovin/core/tovin_gapalign.hpp>
 #include <algo/tovin/core/tovin_hits.hpp>
 #include "tovin_gapalign_private.hpp"
+#include "tovin_util_private.hpp"
 #include "gap_aligner.hpp"
 
 #include <gtest/gtest.h>
@@ -788,6 +789,72 @@ TEST(XDropExtension, RowScoresPastTheNarrowTablesMidway)
         al.ga->eight_lanes_only = pass == 1;
         al.ga->wide_scores_only = pass == 2;
         EXPECT_EQ(profile.ScoreOnly(al, true), (SResult{want.score, want.a, want.b})) << pass;
+    }
+}
+
+// The 8-bit pass against the reference, near its limits: the highest row
+// score it takes with each drop-off and gap cost (one more and it must
+// decline), scores far below any floor, bands that move their floor every
+// row, one row and one column.
+TEST(XDropExtension, ByteLanesMatchTheReference)
+{
+    struct {
+        int go, ge, x_drop, top, M, N;
+    } cases[] = {
+        {11, 1, 38, 20, 120, 150}, {11, 1, 38, 70, 60, 80},  {11, 1, 38, 71, 60, 80},
+        {10, 2, 16, 5, 200, 220},  {10, 2, 16, 61, 90, 90},  {10, 2, 16, 62, 90, 90},
+        {0, 3, 12, 25, 100, 120},  {0, 3, 12, 26, 100, 120}, {60, 3, 60, 34, 80, 80},
+        {5, 0, 30, 97, 70, 70},    {11, 1, 127, 0, 50, 60},  {11, 1, 38, 70, 1, 40},
+        {11, 1, 38, 70, 40, 1},    {11, 1, 38, 30, 1, 1},    {2, 1, 90, 9, 300, 40},
+        {0, 0, 0, 127, 30, 30},    {0, 0, 0, 128, 30, 30},   {11, 1, 38, 500, 40, 40},
+    };
+    std::mt19937 rng(77);
+    int served = 0;
+    for (auto& c : cases) {
+        SAligner al(c.go, c.ge, c.x_drop);
+        const int goe = c.go + c.ge;
+        const int limit = 127 - std::max(c.x_drop, goe) - std::max(0, 31 * c.ge - goe);
+        for (int trial = 0; trial < 30; ++trial) {
+            // A consensus letter scoring `top` each row, the rest low, some
+            // far below any floor; columns mostly the consensus, letters 0-27.
+            std::vector<std::vector<int32_t>> table(c.M, std::vector<int32_t>(28));
+            std::vector<uint8_t> consensus(c.M), cols;
+            for (int a = 0; a < c.M; ++a) {
+                consensus[a] = rng() % 28;
+                for (int r = 0; r < 28; ++r)
+                    table[a][r] = rng() % 17 == 0 ? -5000
+                                                  : -(c.top / 2 + 3) + static_cast<int>(rng() % (c.top / 2 + 5));
+                table[a][consensus[a]] = trial % 3 ? c.top : static_cast<int>(rng() % (c.top + 1));
+            }
+            for (int b = 0; static_cast<int>(cols.size()) < c.N; ++b)
+                cols.push_back(rng() % 4 ? consensus[b % c.M] : rng() % 28);
+            if (trial % 5 == 4 && cols.size() > 1)  // a column gap in the path
+                cols.erase(cols.begin() + cols.size() / 2);
+            std::vector<const int32_t*> rows;
+            int top = INT_MIN;
+            for (auto& t : table) {
+                rows.push_back(t.data());
+                top = std::max(top, *std::max_element(t.begin(), t.end()));
+            }
+            int ra = -1, rb = -1;
+            const int sc = s_ByteLaneExtension(rows.data(), cols.data(), rows.size(),
+                                               cols.size(), al.ga, &al.score, &ra, &rb);
+            if (sc < 0) {
+                // Only a row past the limit (or no AVX2) makes it decline.
+                if (top <= limit && Tovin_CpuHasAvx2())
+                    ADD_FAILURE() << "declined: go " << c.go << " top " << top << " M " << c.M
+                                  << " N " << c.N;
+                continue;
+            }
+            ++served;
+            const SBandResult want = s_BandReference(rows, cols, c.go, c.ge, c.x_drop, false);
+            EXPECT_EQ((SResult{sc, ra, rb}), (SResult{want.score, want.a, want.b}))
+                << "go " << c.go << " ge " << c.ge << " x_drop " << c.x_drop << " top " << c.top
+                << " M " << c.M << " trial " << trial;
+        }
+    }
+    if (Tovin_CpuHasAvx2()) {
+        EXPECT_GT(served, 250);
     }
 }
 
