@@ -31,6 +31,7 @@
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -776,16 +777,28 @@ struct TovinRedoStartStore {
     std::unordered_map<int64_t, TStartEntry> entries;
     size_t                                    bytes = 0;
     size_t                                    max_bytes = 0;
+    // Past first_sight_bytes an entry comes in only when its profile is
+    // made a second time: most profiles of a large database are met by one
+    // query alone, and their entries held most of the memory unread.
+    size_t                                    first_sight_bytes = 0;
+    std::unordered_set<int64_t>               seen_once;
     // Caches of finished runs, taken by the next ones: their tables and
     // spare matrices would otherwise be made anew for every batch.
     std::vector<TovinRedoStartCache*>         spare_caches;
 };
 
+namespace {
+// The share of the store open to profiles made once.
+constexpr size_t kFirstSightShare = 16;
+}  // namespace
+
 TovinRedoStartStore* TovinRedoStartStoreNew(size_t max_bytes)
 {
     TovinRedoStartStore* store = new (std::nothrow) TovinRedoStartStore;
-    if (store)
+    if (store) {
         store->max_bytes = max_bytes;
+        store->first_sight_bytes = max_bytes / kFirstSightShare;
+    }
     return store;
 }
 
@@ -810,15 +823,29 @@ void s_StoreKeep(TovinRedoStartStore* store, int64_t key, const TStartEntry& ent
         return;
     const size_t bytes = entry->Bytes();
     std::lock_guard<std::mutex> guard(store->lock);
-    TStartEntry& slot = store->entries[key];
-    const size_t replaced = slot ? slot->Bytes() : 0;
-    if (store->bytes - replaced + bytes > store->max_bytes) {
-        if (!slot)
-            store->entries.erase(key);
+    const auto found = store->entries.find(key);
+    const bool held = found != store->entries.end();
+    const size_t replaced = held ? found->second->Bytes() : 0;
+    if (store->bytes - replaced + bytes > store->max_bytes)
+        return;
+    if (!held && store->bytes + bytes > store->first_sight_bytes) {
+        try {
+            if (store->seen_once.insert(key).second)
+                return;  // kept if it is made again
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        store->seen_once.erase(key);
+    }
+    try {
+        if (held)
+            found->second = entry;
+        else
+            store->entries.emplace(key, entry);
+    } catch (const std::bad_alloc&) {
         return;
     }
     store->bytes = store->bytes - replaced + bytes;
-    slot = entry;
 }
 
 }  // namespace
