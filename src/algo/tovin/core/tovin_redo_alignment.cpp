@@ -788,8 +788,8 @@ struct TovinRedoStartStore {
 };
 
 namespace {
-// The share of the store open to profiles made once.
-constexpr size_t kFirstSightShare = 16;
+// The store's share (one part in this many) open to profiles made once.
+constexpr size_t kFirstSightShare = 64;
 }  // namespace
 
 TovinRedoStartStore* TovinRedoStartStoreNew(size_t max_bytes)
