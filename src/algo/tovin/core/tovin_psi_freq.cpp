@@ -71,10 +71,12 @@ _PSIInternalPssmData* _PSIInternalPssmDataFree(_PSIInternalPssmData* d)
     return nullptr;
 }
 
-_PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosNew(const char* name)
+/// The multiplier of BLOSUM62's published ratios for `name`, or 0 for a
+/// matrix whose ratios are not held.
+static double s_RatiosMultiplier(const char* name)
 {
     if (!name)
-        return nullptr;
+        return 0.0;
     static const struct { const char* name; double multiplier; } kBlosum62Names[] = {
         {"BLOSUM62", 1.0}, {"BLOSUM62_20", 1.0}, {"BLOSUM62_20A", 0.9666},
         {"BLOSUM62_20B", 0.9344}};
@@ -82,7 +84,13 @@ _PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosNew(const char* name)
     for (const auto& n : kBlosum62Names)
         if (strcasecmp(name, n.name) == 0)
             multiplier = n.multiplier;
+    return multiplier;
+}
+
+_PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosNew(const char* name)
+{
     // Only BLOSUM62's published ratios are held; other names have none.
+    const double multiplier = s_RatiosMultiplier(name);
     if (multiplier == 0.0)
         return nullptr;
     _PSIMatrixFrequencyRatios* r =
@@ -421,20 +429,41 @@ int _OMBRAXScaleMatrix(const uint8_t* query, _PSIInternalPssmData* data, TovinSc
 {
     if (!query || !data || !sbp)
         return PSIERR_BADPARAM;
-    Kappa_posSearchItems* pos = Kappa_posSearchItemsNew(
-        static_cast<int32_t>(data->num_columns), sbp->name, data->scaled_rows, data->target_freqs);
-    Kappa_compactSearchItems* compact =
-        Kappa_compactSearchItemsNew(query, static_cast<int32_t>(data->num_columns), sbp);
-    int status;
-    if (!pos || !compact) {
-        status = pos ? PSIERR_OUTOFMEM : PSIERR_NOFREQRATIOS;
-    } else {
-        status = Kappa_ombraxScaling(pos, compact, true, sbp, scaling_factor, with_k);
-        if (status == 0)
-            _PSICopyMatrix_int(data->score_rows, data->scaled_rows, data->num_columns,
-                               data->num_rows);
+    // The scaling reads no ratio table, only needs the matrix to have one;
+    // its work rows, written whole before they are read, are the thread's
+    // from one profile to the next.
+    if (s_RatiosMultiplier(sbp->name) == 0.0)
+        return PSIERR_NOFREQRATIOS;
+    const uint32_t n = data->num_columns;
+    static thread_local std::vector<int> work_cells;
+    static thread_local std::vector<int*> work_rows;
+    try {
+        const size_t cells = size_t(n) * kPSIAlphabetSize;
+        if (work_cells.size() < cells) {
+            work_cells.resize(cells);
+            work_rows.clear();
+        }
+        if (work_rows.size() < n) {
+            work_rows.resize(n);
+            for (uint32_t c = 0; c < n; ++c)
+                work_rows[c] = work_cells.data() + size_t(c) * kPSIAlphabetSize;
+        }
+    } catch (const std::bad_alloc&) {
+        return PSIERR_OUTOFMEM;
     }
-    Kappa_posSearchItemsFree(pos);
+    Kappa_posSearchItems pos{};
+    pos.scaled_matrix = work_rows.data();
+    pos.private_matrix = data->scaled_rows;
+    pos.column_freqs = data->target_freqs;
+    pos.num_positions = static_cast<int32_t>(n);
+    Kappa_compactSearchItems* compact =
+        Kappa_compactSearchItemsNew(query, static_cast<int32_t>(n), sbp);
+    int status = PSIERR_OUTOFMEM;
+    if (compact) {
+        status = Kappa_ombraxScaling(&pos, compact, true, sbp, scaling_factor, with_k);
+        if (status == 0)
+            _PSICopyMatrix_int(data->score_rows, data->scaled_rows, n, data->num_rows);
+    }
     Kappa_compactSearchItemsFree(compact);
     return status;
 }

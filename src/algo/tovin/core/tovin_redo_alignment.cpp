@@ -31,6 +31,7 @@
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -724,8 +725,9 @@ struct SStartEntry {
     // The logs and the ratios as a later pair's take them: of each row only
     // the standard residues' columns (kOwnColumns) when own_columns_only,
     // the rest being the matrix's of the row's residue; else every column.
-    std::vector<double>  start_log_ratios;
-    std::vector<double>  start_freq_ratios;
+    // ratio_cells of each, not zeroed: written whole.
+    std::unique_ptr<double[]> start_log_ratios, start_freq_ratios;
+    size_t               ratio_cells = 0;
     bool                 own_columns_only = false;
     double               ungapped_lambda = 0.0;
     int32_t              start_low = 0, start_high = 0;  // as the info keeps them
@@ -763,7 +765,7 @@ struct SStartEntry {
                + (start_matrix_narrow ? size_t(before.rows) * kTovinCompoAlphsize : 0)
                      * sizeof(int16_t)
                + start_matrix.size() * sizeof(int32_t)
-               + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
+               + 2 * ratio_cells * sizeof(double);
     }
 };
 
@@ -776,16 +778,28 @@ struct TovinRedoStartStore {
     std::unordered_map<int64_t, TStartEntry> entries;
     size_t                                    bytes = 0;
     size_t                                    max_bytes = 0;
+    // Past first_sight_bytes an entry comes in only when its profile is
+    // made a second time: most profiles of a large database are met by one
+    // query alone, and their entries held most of the memory unread.
+    size_t                                    first_sight_bytes = 0;
+    std::unordered_set<int64_t>               seen_once;
     // Caches of finished runs, taken by the next ones: their tables and
     // spare matrices would otherwise be made anew for every batch.
     std::vector<TovinRedoStartCache*>         spare_caches;
 };
 
+namespace {
+// The store's share (one part in this many) open to profiles made once.
+constexpr size_t kFirstSightShare = 64;
+}  // namespace
+
 TovinRedoStartStore* TovinRedoStartStoreNew(size_t max_bytes)
 {
     TovinRedoStartStore* store = new (std::nothrow) TovinRedoStartStore;
-    if (store)
+    if (store) {
         store->max_bytes = max_bytes;
+        store->first_sight_bytes = max_bytes / kFirstSightShare;
+    }
     return store;
 }
 
@@ -810,15 +824,29 @@ void s_StoreKeep(TovinRedoStartStore* store, int64_t key, const TStartEntry& ent
         return;
     const size_t bytes = entry->Bytes();
     std::lock_guard<std::mutex> guard(store->lock);
-    TStartEntry& slot = store->entries[key];
-    const size_t replaced = slot ? slot->Bytes() : 0;
-    if (store->bytes - replaced + bytes > store->max_bytes) {
-        if (!slot)
-            store->entries.erase(key);
+    const auto found = store->entries.find(key);
+    const bool held = found != store->entries.end();
+    const size_t replaced = held ? found->second->Bytes() : 0;
+    if (store->bytes - replaced + bytes > store->max_bytes)
+        return;
+    if (!held && store->bytes + bytes > store->first_sight_bytes) {
+        try {
+            if (store->seen_once.insert(key).second)
+                return;  // kept if it is made again
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        store->seen_once.erase(key);
+    }
+    try {
+        if (held)
+            found->second = entry;
+        else
+            store->entries.emplace(key, entry);
+    } catch (const std::bad_alloc&) {
         return;
     }
     store->bytes = store->bytes - replaced + bytes;
-    slot = entry;
 }
 
 }  // namespace
@@ -1007,8 +1035,8 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
         const uint8_t* const residues = query->sequence;
         const double* const std_logs = cache->std_logs.data();
         const double* const* const std_ratios = cache->std_ratios->ratios;
-        const double* logs = e.start_log_ratios.data();
-        const double* ratios = e.start_freq_ratios.data();
+        const double* logs = e.start_log_ratios.get();
+        const double* ratios = e.start_freq_ratios.get();
         double* const* const to_logs = info->start_log_ratios;
         double* const* const to_ratios = info->start_freq_ratios;
         for (int32_t i = 0; i < before.rows; ++i, logs += kOwnColumns, ratios += kOwnColumns) {
@@ -1189,8 +1217,9 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
         const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
         const size_t ratios = size_t(before.rows) * (own ? kOwnColumns : kTovinCompoAlphsize);
         e->start_matrix_narrow.reset(new int16_t[cells]);
-        e->start_log_ratios.reserve(ratios);
-        e->start_freq_ratios.reserve(ratios);
+        e->start_log_ratios.reset(new double[ratios]);
+        e->start_freq_ratios.reset(new double[ratios]);
+        e->ratio_cells = ratios;
         e->own_columns_only = own;
         e->before = before;
     } catch (const std::bad_alloc&) {
@@ -1198,9 +1227,6 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     }
     // The conversion's quotients are the divisions a pair finding the entry
     // would make of the same frequencies: the info's ratios serve as they are.
-    const auto append = [](auto& to, const auto* row) {
-        to.insert(to.end(), row, row + kTovinCompoAlphsize);
-    };
     bool narrow = true;
     for (int32_t i = 0; i < before.rows; ++i)
         narrow &= Tovin_NarrowStartRow(info->start_matrix[i],
@@ -1209,25 +1235,31 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     if (!narrow) {
         e->start_matrix_narrow.reset();
         try {
-            e->start_matrix.reserve(size_t(before.rows) * kTovinCompoAlphsize);
+            e->start_matrix.resize(size_t(before.rows) * kTovinCompoAlphsize);
         } catch (const std::bad_alloc&) {
             return;
         }
+        for (int32_t i = 0; i < before.rows; ++i)
+            memcpy(&e->start_matrix[size_t(i) * kTovinCompoAlphsize], info->start_matrix[i],
+                   kTovinCompoAlphsize * sizeof(int32_t));
     }
-    for (int32_t i = 0; i < before.rows; ++i) {
-        if (!narrow)
-            append(e->start_matrix, info->start_matrix[i]);
-        if (own) {
-            double packed[kOwnColumns];
-            s_PackOwnColumns(info->start_log_ratios[i], packed);
-            e->start_log_ratios.insert(e->start_log_ratios.end(), packed, packed + kOwnColumns);
-            s_PackOwnColumns(info->start_freq_ratios[i], packed);
-            e->start_freq_ratios.insert(e->start_freq_ratios.end(), packed, packed + kOwnColumns);
-            continue;
+    // Each row written once into the sized tables, from locals: a store
+    // through the tables could otherwise be taken to move the rows.
+    double* logs = e->start_log_ratios.get();
+    double* freq = e->start_freq_ratios.get();
+    double* const* const from_logs = info->start_log_ratios;
+    double* const* const from_freq = info->start_freq_ratios;
+    if (own)
+        for (int32_t i = 0; i < before.rows; ++i, logs += kOwnColumns, freq += kOwnColumns) {
+            s_PackOwnColumns(from_logs[i], logs);
+            s_PackOwnColumns(from_freq[i], freq);
         }
-        append(e->start_log_ratios, info->start_log_ratios[i]);
-        append(e->start_freq_ratios, info->start_freq_ratios[i]);
-    }
+    else
+        for (int32_t i = 0; i < before.rows;
+             ++i, logs += kTovinCompoAlphsize, freq += kTovinCompoAlphsize) {
+            memcpy(logs, from_logs[i], kTovinCompoAlphsize * sizeof(double));
+            memcpy(freq, from_freq[i], kTovinCompoAlphsize * sizeof(double));
+        }
     e->ungapped_lambda = info->ungapped_lambda;
     e->start_low = info->start_low;
     e->start_high = info->start_high;

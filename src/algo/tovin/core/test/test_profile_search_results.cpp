@@ -206,7 +206,8 @@ void s_ExpectSameHits(const std::vector<SRpsHit>& a, const std::vector<SRpsHit>&
 
 // Start matrices kept across batches: each batch, whichever made the
 // matrices it finds, reports what it reports alone; a store too small for
-// every profile keeps some and makes the rest.
+// every profile keeps some and makes the rest, and one whose share for
+// profiles made once is full keeps a profile's only when it is made again.
 void s_ExpectStoreKeepsTheHitsOfEveryBatch(const SRpsWorld& w)
 {
     const CRpsWorldDb db(w);
@@ -217,7 +218,7 @@ void s_ExpectStoreKeepsTheHitsOfEveryBatch(const SRpsWorld& w)
     for (const auto& b : batches)
         alone.push_back(s_Hits(w, db.Info(), b.first, b.second));
 
-    for (size_t bytes : {size_t(0), size_t(64) << 10, size_t(1) << 30}) {
+    for (size_t bytes : {size_t(0), size_t(64) << 10, size_t(1) << 20, size_t(1) << 30}) {
         SCOPED_TRACE("store of " + std::to_string(bytes) + " bytes");
         TStore store(TovinRedoStartStoreNew(bytes), TovinRedoStartStoreFree);
         ASSERT_TRUE(store);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vorn;
@@ -789,6 +790,55 @@ TEST(PssmScores, UnzeroedTablesScoreAsZeroedOnes)
     _PSIInternalPssmDataFree(unzeroed);
     _PSIMatrixFrequencyRatiosFree(r);
     free(p);
+}
+
+namespace {
+
+// A profile of the first `length` residues of kLongQuery, its targets the
+// matrix's perturbed, converted and scaled: its scores and ungapped lambda.
+std::pair<std::vector<int>, double> s_ScaledProfile(size_t length)
+{
+    std::vector<uint8_t> q = Encode(kLongQuery);
+    q.resize(length);
+    double* p = TOVIN_GetStandardAaProbabilities();
+    _PSIMatrixFrequencyRatios* r = _PSIMatrixFrequencyRatiosNew("BLOSUM62");
+    SBlock block;
+    _PSIInternalPssmData* d = _PSIInternalPssmDataNew(q.size(), kPSIAlphabetSize);
+    std::mt19937 rng(11);
+    for (size_t c = 0; c < q.size(); ++c)
+        for (int j = 0; j < kPSIAlphabetSize; ++j)
+            d->target_freqs[c][j] =
+                r->ratios[q[c]][j] * p[j] * std::uniform_real_distribution<>(0.7, 1.3)(rng);
+    std::pair<std::vector<int>, double> out;
+    if (_PSIConvertFreqRatiosToPSSM(d, q.data(), block.sbp, p) == 0
+        && _OMBRAXScaleMatrix(q.data(), d, block.sbp, 32.0, false) == 0) {
+        for (size_t c = 0; c < q.size(); ++c)
+            out.first.insert(out.first.end(), d->score_rows[c], d->score_rows[c] + kPSIAlphabetSize);
+        out.second = block.sbp->karlin_psi[0]->lambda;
+    }
+    _PSIInternalPssmDataFree(d);
+    _PSIMatrixFrequencyRatiosFree(r);
+    free(p);
+    return out;
+}
+
+}  // namespace
+
+// The scaling's work rows outlive a profile: a thread that scaled shorter
+// or longer profiles before scales one as a thread that scaled none.
+TEST(PssmScaling, ScalingHangsNotOnTheProfilesBefore)
+{
+    const std::vector<size_t> lengths = {12, strlen(kLongQuery), 5, 40, strlen(kLongQuery)};
+    std::vector<std::pair<std::vector<int>, double>> fresh(lengths.size());
+    for (size_t i = 0; i < lengths.size(); ++i)
+        std::thread([&, i] { fresh[i] = s_ScaledProfile(lengths[i]); }).join();
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        SCOPED_TRACE("length " + std::to_string(lengths[i]));
+        const auto again = s_ScaledProfile(lengths[i]);
+        ASSERT_FALSE(fresh[i].first.empty());
+        EXPECT_EQ(again.first, fresh[i].first);
+        EXPECT_EQ(again.second, fresh[i].second);
+    }
 }
 
 TEST(PssmScaling, ScoreProbabilitiesByHand)
