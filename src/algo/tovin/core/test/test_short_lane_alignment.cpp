@@ -309,3 +309,34 @@ TEST(ShortLaneXDrop, BestsLongAfterTheLastGiveTheScalarPassesExtensions)
         }
     }
 }
+
+// A fence far past where the band dies, either way from the start pair:
+// the lanes read the columns ahead of the band only so far, so they take
+// the pass and give the scalar pass's extension, which never meets it.
+TEST(ShortLaneXDrop, FencesPastTheBandsReachLeaveThePassToTheLanes)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    enum { kLength = 200 };
+    SProfileAligner al(kLength, 32, 352, 32, 2077, 29);
+    for (int beyond : {170, 183, 200}) {
+        for (bool reverse : {false, true}) {
+            // The profile's stretch 60-140 in unrelated flanks, the fence
+            // `beyond` columns past its end on the side the pass walks to.
+            std::vector<uint8_t> subject = al.Random(beyond + 20);
+            subject[reverse ? 19 : beyond] = kTovinFenceByte;
+            std::vector<uint8_t> related(al.consensus.begin() + 60, al.consensus.begin() + 140);
+            if (reverse)
+                subject.insert(subject.end(), related.begin(), related.end());
+            else
+                subject.insert(subject.begin(), related.begin(), related.end());
+            const int q = reverse ? 139 : 60;
+            const int s = reverse ? int(subject.size()) - 1 : 0;
+            const SPass want = al.Run(subject, q, s, reverse, false);
+            const SPass got = al.Run(subject, q, s, reverse, true);
+            const std::string what = std::to_string(beyond) + (reverse ? " backwards" : "");
+            ASSERT_GE(got.score, 0) << what;
+            EXPECT_EQ(got, want) << what;
+        }
+    }
+}
