@@ -340,3 +340,34 @@ TEST(ShortLaneXDrop, FencesPastTheBandsReachLeaveThePassToTheLanes)
         }
     }
 }
+
+// Gaps that cost nothing to open make a row gap worth as much as the cell
+// it leaves; dear to extend, they leave the best stalled over an unrelated
+// stretch for rows past those that keep states, until it rises again after
+// it.  The passes still give the scalar pass's extensions.
+TEST(ShortLaneXDrop, FreeGapOpeningsLongAfterTheBestGiveTheScalarPassesExtensions)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    enum { kLength = 150, kStart = 40 };
+    int cases = 0;
+    for (int gap_extend : {150, 300}) {
+        SProfileAligner al(kLength, 32, 0, gap_extend, 3000, 31 + gap_extend);
+        for (int stretch : {24, 40}) {
+            std::vector<uint8_t> subject(al.consensus);
+            for (int p = kStart; p < kStart + stretch; ++p)
+                subject[p] = al.Random(1)[0];
+            for (bool reverse : {false, true}) {
+                const int q = reverse ? kLength - 10 : 10;
+                const SPass want = al.Run(subject, q, q, reverse, false);
+                const SPass got = al.Run(subject, q, q, reverse, true);
+                if (got.score < 0)
+                    continue;
+                ++cases;
+                EXPECT_EQ(got, want) << "extend " << gap_extend << ", " << stretch
+                                     << (reverse ? " unrelated backwards" : " unrelated");
+            }
+        }
+    }
+    EXPECT_GT(cases, 4);
+}
