@@ -160,7 +160,7 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
         s = _mm256_blendv_epi8(k.neg, s, valid);
     const __m256i new_best = _mm256_cmpgt_epi16(s, p.s_carry);
     __m256i dead;
-    if (!_mm256_testz_si256(new_best, new_best)) {
+    if (__builtin_expect(!_mm256_testz_si256(new_best, new_best), 0)) {
         // A new best in these lanes: each lane's floor follows the best of
         // the lanes before it.
         const __m256i s_scan = s_ScanMax(s, p.s_carry, k.neg);
@@ -223,11 +223,95 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline int32_t s_RowBlocks(
     return b0;
 }
 
+/// Columns filled + 1 to `to` (at most N) read from B, read from its end
+/// with `reversed`, into `columns`, sixteen at a time where B holds them;
+/// `filled` may pass `to`.  False at a residue the row tables lack.
+TOVIN_SHORT_AVX2 inline bool s_ReadColumns(const uint8_t* B, bool reversed, int32_t N,
+                                           int32_t to, int32_t& filled, uint8_t* columns)
+{
+    const __m128i highest = _mm_set1_epi8(kLetters - 1);
+    const __m128i backwards = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    while (filled < to) {
+        if (filled + 16 <= N) {
+            __m128i v;
+            if (reversed)
+                v = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + N - filled - 16)),
+                    backwards);
+            else
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + filled + 1));
+            const __m128i over = _mm_subs_epu8(v, highest);
+            if (_mm_testz_si128(over, over)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + filled + 1), v);
+                filled += 16;
+                continue;
+            }
+        }
+        // One at a time, so that a residue past `to` is not met early.
+        for (; filled < to; ++filled) {
+            const uint8_t residue = reversed ? B[N - filled - 1] : B[filled + 1];
+            if (residue >= kLetters)
+                return false;
+            columns[filled + 1] = residue;
+        }
+    }
+    return true;
+}
+
+/// The next row's band from a row's blocks (its first column row_first_b,
+/// its last block at last_b0, its lanes ending at block_end): from the
+/// first living cell to the last, or on past the blocks while the row gap
+/// stays above `floor`, then a dead column.  False when no cell lives.
+template <bool kStates>
+TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline bool s_NextBand(
+    const SRowPass16& p, const SConsts16& k, int32_t row_first_b, int32_t last_b0,
+    int32_t block_end, int32_t N, int32_t floor, int32_t goe, int32_t gap_extend, int16_t* H,
+    int16_t* E, uint8_t* states, int32_t& first_b, int32_t& b_size)
+{
+    // The living cells' ends, from the blocks' ends inwards.
+    int32_t b = row_first_b;
+    unsigned living = 0;
+    for (; b <= last_b0 && !(living = s_Living(H, b)); b += 16) {
+    }
+    if (!living)
+        return false;
+    first_b = b + __builtin_ctz(living) / 2;
+    for (b = last_b0; !(living = s_Living(H, b)); b -= 16) {
+    }
+    const int32_t last_alive = b + (31 - __builtin_clz(living)) / 2;
+    if (last_alive < block_end - 1) {
+        b_size = last_alive + 1;
+    } else {
+        // The row gap past the last block, back in columns: its maximum
+        // holds d(c) - goe + (c - last_b0) * ge.
+        b_size = block_end;
+        const int32_t top = static_cast<int16_t>(_mm256_extract_epi16(p.g_top, 0));
+        int32_t row_gap = top - (b_size - 1 - last_b0) * gap_extend;
+        while (row_gap >= floor && b_size <= N) {
+            H[b_size] = static_cast<int16_t>(row_gap);
+            E[b_size] = static_cast<int16_t>(row_gap - goe);
+            if (kStates)
+                states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
+            row_gap -= gap_extend;
+            ++b_size;
+        }
+    }
+    if (b_size <= N) {  // a dead column ends the band, and the next row's lanes past it
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b_size), k.neg);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b_size), k.neg);
+        if (kStates)
+            states[b_size - row_first_b] = 0;
+        ++b_size;
+    }
+    return true;
+}
+
 /// `make_row` makes row a's scores and returns them; `row_of` returns those
-/// of a row made before (made rows stay made).
-template <class TMakeRow, class TRowOf, class TColumnOf>
+/// of a row made before (made rows stay made).  The columns are read from B,
+/// from its end with `reversed`.
+template <class TMakeRow, class TRowOf>
 TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TRowOf row_of,
-                                     TColumnOf column_of,
+                                     const uint8_t* B, bool reversed,
                                      int32_t* a_offset, int32_t* b_offset,
                                      GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
                                      int32_t goe, int32_t gap_extend, int32_t x_drop)
@@ -292,63 +376,103 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
 
     // The lanes past the first row's band: their cells lie outside it.
     int32_t limit = b_size;
-    // The rows without states: the first of them (0 for none), the scores
-    // and column gaps they start from (the row above's band and a vector
-    // past it) and its band; rows up to states_until keep states whatever.
-    int32_t kept_row = 0, kept_first_b = 0, kept_b_size = 0, kept_cells = 0, states_until = 0;
-    uint8_t* kept = nullptr;
+    // Rows up to states_until keep states whatever.
+    int32_t states_until = 0;
     for (int32_t a = 1; a <= M; ++a) {
         if (best > best_limit)
             return -1;
+        if (a > states_until && a - best_a > kStatesPastBest) {
+            // The rows without states, walked in a loop of their own: the
+            // scores and column gaps they start from (the row above's band
+            // and a vector past it) are kept for the walk back should the
+            // best move on among them.
+            const int32_t kept_row = a, kept_first_b = first_b, kept_b_size = b_size;
+            const int32_t kept_cells = b_size + 17 - first_b;
+            GapStateChunk* c = s_GapStateGetChunk(ga, 4 * kept_cells);
+            if (!c) {
+                edit_block->failed = true;
+                break;
+            }
+            uint8_t* const kept = c->states + c->used;
+            c->used += 4 * kept_cells;
+            memcpy(kept, above + first_b - 1, 2 * kept_cells);
+            memcpy(kept + 2 * kept_cells, E + first_b, 2 * kept_cells - 2);
+            // The best stays while these rows walk on.
+            const __m256i s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
+            const __m256i floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
+            bool rose = false;
+            for (;;) {
+                if (a + kAhead <= M)
+                    __builtin_prefetch(make_row(a + kAhead));
+                SRowTables16 row;
+                if (!s_MakeRowTables(row_of(a), &row)
+                    || !s_ReadColumns(B, reversed, N, std::min(b_size + 16, N), filled, columns))
+                    return -1;
+                if (filled == N && !padded) {
+                    memset(columns + N + 1, 0, 16);
+                    padded = true;
+                }
+                SRowPass16 p;
+                p.g_carry = k.neg;
+                p.g_top = k.neg;
+                p.s_carry = s_carry;
+                p.floor = floor;
+                p.row_best_b = -1;
+                H[first_b - 1] = kNeg16;
+                const int32_t row_first_b = first_b;
+                const int32_t last_b0 = s_RowBlocks<false>(p, k, row, first_b, b_size, limit,
+                                                           above, H, E, columns, nullptr);
+                const int32_t block_end = std::min(last_b0 + 16, limit);
+                limit = N + 1;
+                if (p.row_best_b >= 0) {
+                    rose = true;
+                    break;
+                }
+                if (!s_NextBand<false>(p, k, row_first_b, last_b0, block_end, N, best - x_drop,
+                                       goe, gap_extend, H, E, nullptr, first_b, b_size))
+                    break;
+                std::swap(above, H);
+                if (++a > M)
+                    break;
+            }
+            if (!rose)
+                break;
+            // Back to the first row without states, and states from there
+            // to this row.
+            memcpy(above + kept_first_b - 1, kept, 2 * kept_cells);
+            memcpy(E + kept_first_b, kept + 2 * kept_cells, 2 * kept_cells - 2);
+            first_b = kept_first_b;
+            b_size = kept_b_size;
+            states_until = a;
+            a = kept_row - 1;
+            continue;
+        }
+
         if (a + kAhead <= M)
             __builtin_prefetch(make_row(a + kAhead));
         SRowTables16 row;
         if (!s_MakeRowTables(row_of(a), &row))
             return -1;
         // The columns to the band's end and a vector's overrun past it.
-        for (const int32_t to = std::min(b_size + 16, N); filled < to; ++filled) {
-            const uint8_t residue = column_of(filled + 1);
-            if (residue >= kLetters)
-                return -1;
-            columns[filled + 1] = residue;
-        }
+        if (!s_ReadColumns(B, reversed, N, std::min(b_size + 16, N), filled, columns))
+            return -1;
         if (filled == N && !padded) {  // the lanes past the last column read residue 0
             memset(columns + N + 1, 0, 16);
             padded = true;
         }
 
         const int32_t row_first_b = first_b, row_end = b_size;
-        const bool with_states = a <= states_until || a - best_a <= kStatesPastBest;
-        uint8_t* states = nullptr;
-        if (!with_states && !kept_row) {
-            kept_cells = b_size + 17 - first_b;
-            GapStateChunk* c = s_GapStateGetChunk(ga, 4 * kept_cells);
-            if (!c) {
-                edit_block->failed = true;
-                break;
-            }
-            kept = c->states + c->used;
-            c->used += 4 * kept_cells;
-            memcpy(kept, above + first_b - 1, 2 * kept_cells);
-            memcpy(kept + 2 * kept_cells, E + first_b, 2 * kept_cells - 2);
-            kept_row = a;
-            kept_first_b = first_b;
-            kept_b_size = b_size;
+        // The last row's chunk while it has room to spare (twice the row's).
+        const int32_t want = b_size + extra - first_b + 16;
+        if (!chunk || chunk->capacity - chunk->used <= 2 * want)
+            chunk = s_GapStateGetChunk(ga, want);
+        if (!tables.Reserve(a) || !chunk) {
+            edit_block->failed = true;
+            break;
         }
-        if (with_states) {
-            kept_row = 0;
-            // The last row's chunk while it has room to spare (twice the row's).
-            const int32_t want = b_size + extra - first_b + 16;
-            if (!chunk || chunk->capacity - chunk->used <= 2 * want)
-                chunk = s_GapStateGetChunk(ga, want);
-            if (!tables.Reserve(a) || !chunk) {
-                edit_block->failed = true;
-                break;
-            }
-            states = chunk->states + chunk->used;
-            tables.rows[a] = states;
-            tables.starts[a] = first_b;
-        }
+        uint8_t* const states = chunk->states + chunk->used;
+        tables.rows[a] = states;
+        tables.starts[a] = first_b;
 
         SRowPass16 p;
         p.g_carry = k.neg;
@@ -360,70 +484,20 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
         // column before the band.
         H[first_b - 1] = kNeg16;
         const int32_t last_b0 =
-            with_states
-                ? s_RowBlocks<true>(p, k, row, first_b, b_size, limit, above, H, E, columns, states)
-                : s_RowBlocks<false>(p, k, row, first_b, b_size, limit, above, H, E, columns,
-                                     nullptr);
+            s_RowBlocks<true>(p, k, row, first_b, b_size, limit, above, H, E, columns, states);
         const int32_t block_end = std::min(last_b0 + 16, limit);
         limit = N + 1;
-
         if (p.row_best_b >= 0) {
-            if (!with_states) {
-                // Back to the first row without states, and states from
-                // there to this row.
-                memcpy(above + kept_first_b - 1, kept, 2 * kept_cells);
-                memcpy(E + kept_first_b, kept + 2 * kept_cells, 2 * kept_cells - 2);
-                first_b = kept_first_b;
-                b_size = kept_b_size;
-                states_until = a;
-                a = kept_row - 1;
-                kept_row = 0;
-                continue;
-            }
             best = static_cast<int16_t>(_mm256_extract_epi16(p.s_carry, 0));
             best_a = a;
             best_b = p.row_best_b;
         }
-        // The living cells' ends, from the blocks' ends inwards.
-        int32_t b = row_first_b;
-        unsigned living = 0;
-        for (; b <= last_b0 && !(living = s_Living(H, b)); b += 16) {
-        }
-        if (!living) {
-            if (with_states)
-                chunk->used += 1;
+        if (!s_NextBand<true>(p, k, row_first_b, last_b0, block_end, N, best - x_drop, goe,
+                              gap_extend, H, E, states, first_b, b_size)) {
+            chunk->used += 1;
             break;
         }
-        first_b = b + __builtin_ctz(living) / 2;
-        for (b = last_b0; !(living = s_Living(H, b)); b -= 16) {
-        }
-        const int32_t last_alive = b + (31 - __builtin_clz(living)) / 2;
-        if (last_alive < block_end - 1) {
-            b_size = last_alive + 1;
-        } else {
-            // The row gap past the last block, back in columns: its maximum
-            // holds d(c) - goe + (c - last_b0) * ge.
-            b_size = block_end;
-            const int32_t top = static_cast<int16_t>(_mm256_extract_epi16(p.g_top, 0));
-            int32_t row_gap = top - (b_size - 1 - last_b0) * gap_extend;
-            while (row_gap >= best - x_drop && b_size <= N) {
-                H[b_size] = static_cast<int16_t>(row_gap);
-                E[b_size] = static_cast<int16_t>(row_gap - goe);
-                if (with_states)
-                    states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
-                row_gap -= gap_extend;
-                ++b_size;
-            }
-        }
-        if (b_size <= N) {  // a dead column ends the band, and the next row's lanes past it
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b_size), k.neg);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b_size), k.neg);
-            if (with_states)
-                states[b_size - row_first_b] = 0;
-            ++b_size;
-        }
-        if (with_states)
-            chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+        chunk->used += std::max(row_end, b_size) - row_first_b + 1;
         std::swap(above, H);
     }
     *a_offset = best_a;
@@ -455,12 +529,10 @@ int32_t s_ShortLaneAlignEx(const uint8_t* A, const uint8_t* B, int32_t M, int32_
     int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
     int32_t* const* matrix =
         ga->score_block->score_matrix ? ga->score_block->score_matrix->scores : nullptr;
-    auto pass = [&](auto make_row, auto row_of, auto column_of) {
-        return s_ShortPass(M, N, make_row, row_of, column_of, a_offset, b_offset, edit_block, ga,
+    auto pass = [&](auto make_row, auto row_of) {
+        return s_ShortPass(M, N, make_row, row_of, B, reverse, a_offset, b_offset, edit_block, ga,
                            goe, gap_extend, x_drop);
     };
-    const auto reversed_column = [=](int32_t b) { return B[N - b]; };
-    const auto column = [=](int32_t b) { return B[b]; };
     if (pssm) {
         // A profile's rows may be made only as they are first asked for.
         Tovin_DeferredRows* deferred = ga->deferred_rows;
@@ -470,19 +542,19 @@ int32_t s_ShortLaneAlignEx(const uint8_t* A, const uint8_t* B, int32_t M, int32_
                     s_RowReady(deferred, M - a);
                     return pssm[M - a];
                 },
-                [=](int32_t a) { return pssm[M - a]; }, reversed_column);
+                [=](int32_t a) { return pssm[M - a]; });
         return pass(
             [=](int32_t a) {
                 s_RowReady(deferred, query_offset + a);
                 return pssm[query_offset + a];
             },
-            [=](int32_t a) { return pssm[query_offset + a]; }, column);
+            [=](int32_t a) { return pssm[query_offset + a]; });
     }
     const auto reversed_row = [=](int32_t a) { return matrix[A[M - a]]; };
     const auto row = [=](int32_t a) { return matrix[A[a]]; };
     if (reverse)
-        return pass(reversed_row, reversed_row, reversed_column);
-    return pass(row, row, column);
+        return pass(reversed_row, reversed_row);
+    return pass(row, row);
 }
 
 #else

@@ -309,3 +309,65 @@ TEST(ShortLaneXDrop, BestsLongAfterTheLastGiveTheScalarPassesExtensions)
         }
     }
 }
+
+// A fence far past where the band dies, either way from the start pair:
+// the lanes read the columns ahead of the band only so far, so they take
+// the pass and give the scalar pass's extension, which never meets it.
+TEST(ShortLaneXDrop, FencesPastTheBandsReachLeaveThePassToTheLanes)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    enum { kLength = 200 };
+    SProfileAligner al(kLength, 32, 352, 32, 2077, 29);
+    for (int beyond : {170, 183, 200}) {
+        for (bool reverse : {false, true}) {
+            // The profile's stretch 60-140 in unrelated flanks, the fence
+            // `beyond` columns past its end on the side the pass walks to.
+            std::vector<uint8_t> subject = al.Random(beyond + 20);
+            subject[reverse ? 19 : beyond] = kTovinFenceByte;
+            std::vector<uint8_t> related(al.consensus.begin() + 60, al.consensus.begin() + 140);
+            if (reverse)
+                subject.insert(subject.end(), related.begin(), related.end());
+            else
+                subject.insert(subject.begin(), related.begin(), related.end());
+            const int q = reverse ? 139 : 60;
+            const int s = reverse ? int(subject.size()) - 1 : 0;
+            const SPass want = al.Run(subject, q, s, reverse, false);
+            const SPass got = al.Run(subject, q, s, reverse, true);
+            const std::string what = std::to_string(beyond) + (reverse ? " backwards" : "");
+            ASSERT_GE(got.score, 0) << what;
+            EXPECT_EQ(got, want) << what;
+        }
+    }
+}
+
+// Gaps that cost nothing to open make a row gap worth as much as the cell
+// it leaves; dear to extend, they leave the best stalled over an unrelated
+// stretch for rows past those that keep states, until it rises again after
+// it.  The passes still give the scalar pass's extensions.
+TEST(ShortLaneXDrop, FreeGapOpeningsLongAfterTheBestGiveTheScalarPassesExtensions)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    enum { kLength = 150, kStart = 40 };
+    int cases = 0;
+    for (int gap_extend : {150, 300}) {
+        SProfileAligner al(kLength, 32, 0, gap_extend, 3000, 31 + gap_extend);
+        for (int stretch : {24, 40}) {
+            std::vector<uint8_t> subject(al.consensus);
+            for (int p = kStart; p < kStart + stretch; ++p)
+                subject[p] = al.Random(1)[0];
+            for (bool reverse : {false, true}) {
+                const int q = reverse ? kLength - 10 : 10;
+                const SPass want = al.Run(subject, q, q, reverse, false);
+                const SPass got = al.Run(subject, q, q, reverse, true);
+                if (got.score < 0)
+                    continue;
+                ++cases;
+                EXPECT_EQ(got, want) << "extend " << gap_extend << ", " << stretch
+                                     << (reverse ? " unrelated backwards" : " unrelated");
+            }
+        }
+    }
+    EXPECT_GT(cases, 4);
+}
