@@ -1255,7 +1255,9 @@ struct SHitHalves {
 };
 
 // The bucket's `n` hits of a word, whole blocks of kRPSRunPad: in SSE2 a
-// 16-bit add and an interleave with the subject offset make them.
+// 16-bit add and an interleave with the subject offset make them.  With
+// `kOneBlock` the caller vouches for n <= kRPSRunPad.
+template <bool kOneBlock = false>
 static inline void s_PutHits(uint32_t* out, const uint16_t* from, intptr_t n,
                              const SHitHalves& halves)
 {
@@ -1273,7 +1275,7 @@ static inline void s_PutHits(uint32_t* out, const uint16_t* from, intptr_t n,
                          _mm_unpackhi_epi16(low, halves.high));
     };
     block(0);
-    for (j = kRPSRunPad; __builtin_expect(j < n, 0); j += kRPSRunPad)
+    for (j = kRPSRunPad; !kOneBlock && __builtin_expect(j < n, 0); j += kRPSRunPad)
         block(j);
 #else
     const uint32_t high = static_cast<uint32_t>(halves.high & 0xFFFF) << 16;
@@ -1281,7 +1283,7 @@ static inline void s_PutHits(uint32_t* out, const uint16_t* from, intptr_t n,
         for (intptr_t l = 0; l < kRPSRunPad; ++l)
             out[j + l] = high | (static_cast<uint32_t>(from[j + l] + halves.shift) & 0xFFFF);
         j += kRPSRunPad;
-    } while (j < n);
+    } while (!kOneBlock && j < n);
 #endif
 }
 
@@ -1366,12 +1368,13 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
             const int32_t reach = std::min<int32_t>(kWordBlock + kStartsAhead, last + 1 - start);
             int32_t index = s_IndexBefore(lut, seq, start);
             s_IndexWords(lut, seq, start, reach, &index, words);
+            // Past the subject's end, its last word again: the requests
+            // ahead then need no test of the end at every word.
+            std::fill(words + reach, words + count + kStartsAhead, words[reach - 1]);
             SHitHalves halves(start, base - start, lift);
             for (int32_t k = 0; k < count; ++k, halves.Step()) {
-                if (k + kStartsAhead < reach)
-                    __builtin_prefetch(starts + words[k + kStartsAhead]);
-                if (k + kHitsAhead < reach)
-                    s_AskHits(starts, cut, words[k + kHitsAhead]);
+                __builtin_prefetch(starts + words[k + kStartsAhead]);
+                s_AskHits(starts, cut, words[k + kHitsAhead]);
                 // A word of no hits has none in any range: no test of the
                 // presence bits, set for nearly every word read.
                 const int32_t word = words[k];
@@ -1394,13 +1397,14 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
 #endif
                 const uint16_t* from = cut + i + 4;
                 // A count of 15 stands for one in a word of its own; without
-                // one among the range's counts, their tests are left out.
-                const auto put = [&](int32_t b, auto any_long) __attribute__((always_inline)) {
+                // one above a block among the range's counts, the tests of
+                // a long count and of a second block are left out.
+                const auto put = [&](int32_t b, auto spill) __attribute__((always_inline)) {
                     // Each bucket's count at its own shift, a full register
                     // wide: as an int it was copied and masked twice, for
                     // the addresses and for the test of a second block.
                     intptr_t n = static_cast<intptr_t>((counts >> 4 * b) & 15);
-                    if (any_long && __builtin_expect(n == 15, 0))
+                    if (spill && __builtin_expect(n == 15, 0))
                         n = *from++;
                     uint32_t* out = next[b];
                     __builtin_prefetch(reinterpret_cast<const void*>(
@@ -1408,7 +1412,7 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                                        1, 2);
                     // Whole blocks, read on into the next bucket's hits or the
                     // padding after the last cell, written into the room kept free.
-                    s_PutHits(out, from, n, halves);
+                    s_PutHits<!decltype(spill)::value>(out, from, n, halves);
                     next[b] = out + n;
                     from += n;
                 };
@@ -1416,9 +1420,12 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 // count would fail about as often as the counts vary.  A
                 // short last range has no hits past its buckets: a database
                 // of a few profiles is one short range.
+                // A count from 9 has its top bit and one of its low three
+                // set; the sums stay inside their nibbles.
                 const uint64_t nibbles = 0x1111111111111111u;
-                const bool any_long =
-                    (((counts & 7 * nibbles) + nibbles) & counts & 8 * nibbles) != 0;
+                static_assert(kRPSRunPad == 8, "a count above a block is one from 9");
+                const bool spill =
+                    (((counts & 7 * nibbles) + 7 * nibbles) & counts & 8 * nibbles) != 0;
                 const auto put_all = [&](auto with_long) __attribute__((always_inline)) {
                     if (kKnown > 0) {
 #pragma GCC unroll 16
@@ -1429,7 +1436,7 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                             put(b, with_long);
                     }
                 };
-                if (any_long)
+                if (spill)
                     put_all(std::true_type{});
                 else
                     put_all(std::false_type{});
