@@ -469,17 +469,15 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
     int32_t* grouped = static_cast<int32_t*>(malloc((size_t(most) + 1) * sizeof(int32_t)));
     uint8_t* ascending = static_cast<uint8_t*>(malloc(cells));
     int32_t* starts = static_cast<int32_t*>(calloc(ranges * per_range, sizeof(int32_t)));
-    int32_t* cursor = static_cast<int32_t*>(malloc(ranges * per_range * sizeof(int32_t)));
     uint16_t* hits = nullptr;
     const auto give_up = [&] {
         free(cuts);
         free(grouped);
         free(ascending);
         free(starts);
-        free(cursor);
         free(hits);
     };
-    if (!cuts || !grouped || !ascending || !starts || !cursor) {
+    if (!cuts || !grouped || !ascending || !starts) {
         give_up();
         return;
     }
@@ -591,17 +589,24 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
         return;
     }
     std::fill(hits + total, hits + total + kRPSRunPad, uint16_t(0));
-    // Each range's cells follow the last cell of the range before.
+    // Each range's cells follow the last cell of the range before.  A
+    // cell's start is kept one place on, as where its hits go next: filled,
+    // the cell leaves its end there, which is the next cell's start.  A copy
+    // of the starts to move was megabytes for a large database.
     int32_t at = 0;
     for (int32_t r = 0; r < ranges; ++r) {
         int32_t* const row = starts + r * per_range;
-        int32_t* const row_cursor = cursor + r * per_range;
-        row[0] = row_cursor[0] = at;
+        row[0] = at;
         for (size_t c = 1; c < per_range; ++c) {
-            at += row[c];
-            row[c] = row_cursor[c] = at;
+            const int32_t words = row[c];
+            row[c] = at;
+            at += words;
         }
     }
+    // Where cell c of range r writes next.
+    const auto cursor = [&](int32_t r, int32_t c) -> int32_t& {
+        return starts[r * per_range + c + 1];
+    };
     const SRangeCut* cut = cuts;
     for (int32_t c = 0; c < cells; ++c) {
         if (ascending[c]) {
@@ -612,7 +617,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             for (int32_t i = 0; i < n; i = cut->end, ++cut) {
                 const int32_t r = cut->range, end = cut->end;
                 const int32_t shift = r << kRPSRangeBits;
-                uint16_t* to = hits + cursor[r * per_range + c];
+                uint16_t* to = hits + cursor(r, c);
                 for (int32_t l = 0; l < kCountWords; ++l)
                     to[l] = static_cast<uint16_t>(cut->counts >> 16 * l);
                 to += kCountWords;
@@ -649,7 +654,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                         k += size;
                     }
                 }
-                cursor[r * per_range + c] = static_cast<int32_t>(to - hits);
+                cursor(r, c) = static_cast<int32_t>(to - hits);
             }
             continue;
         }
@@ -658,7 +663,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
         uint16_t* counts = nullptr;
         s_ForRuns(grouped, n, [&](int32_t bucket, int32_t first, int32_t k) {
             const int32_t r = bucket / kBuckets, b = bucket % kBuckets;
-            int32_t to = cursor[r * per_range + c];
+            int32_t to = cursor(r, c);
             if (r != seen) {
                 counts = hits + to;
                 std::fill(counts, counts + kCountWords, uint16_t(0));
@@ -671,13 +676,12 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             const int32_t shift = r << kRPSRangeBits;
             for (int32_t i = first; i < first + k; ++i)
                 hits[to++] = static_cast<uint16_t>(grouped[i] - shift);
-            cursor[r * per_range + c] = to;
+            cursor(r, c) = to;
         });
     }
     free(cuts);
     free(grouped);
     free(ascending);
-    free(cursor);
     lut->range_starts = starts;
     lut->range_hits = hits;
     lut->range_count = ranges;
