@@ -469,17 +469,15 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
     int32_t* grouped = static_cast<int32_t*>(malloc((size_t(most) + 1) * sizeof(int32_t)));
     uint8_t* ascending = static_cast<uint8_t*>(malloc(cells));
     int32_t* starts = static_cast<int32_t*>(calloc(ranges * per_range, sizeof(int32_t)));
-    int32_t* cursor = static_cast<int32_t*>(malloc(ranges * per_range * sizeof(int32_t)));
     uint16_t* hits = nullptr;
     const auto give_up = [&] {
         free(cuts);
         free(grouped);
         free(ascending);
         free(starts);
-        free(cursor);
         free(hits);
     };
-    if (!cuts || !grouped || !ascending || !starts || !cursor) {
+    if (!cuts || !grouped || !ascending || !starts) {
         give_up();
         return;
     }
@@ -591,17 +589,24 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
         return;
     }
     std::fill(hits + total, hits + total + kRPSRunPad, uint16_t(0));
-    // Each range's cells follow the last cell of the range before.
+    // Each range's cells follow the last cell of the range before.  A
+    // cell's start is kept one place on, as where its hits go next: filled,
+    // the cell leaves its end there, which is the next cell's start.  A copy
+    // of the starts to move was megabytes for a large database.
     int32_t at = 0;
     for (int32_t r = 0; r < ranges; ++r) {
         int32_t* const row = starts + r * per_range;
-        int32_t* const row_cursor = cursor + r * per_range;
-        row[0] = row_cursor[0] = at;
+        row[0] = at;
         for (size_t c = 1; c < per_range; ++c) {
-            at += row[c];
-            row[c] = row_cursor[c] = at;
+            const int32_t words = row[c];
+            row[c] = at;
+            at += words;
         }
     }
+    // Where cell c of range r writes next.
+    const auto cursor = [&](int32_t r, int32_t c) -> int32_t& {
+        return starts[r * per_range + c + 1];
+    };
     const SRangeCut* cut = cuts;
     for (int32_t c = 0; c < cells; ++c) {
         if (ascending[c]) {
@@ -612,7 +617,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             for (int32_t i = 0; i < n; i = cut->end, ++cut) {
                 const int32_t r = cut->range, end = cut->end;
                 const int32_t shift = r << kRPSRangeBits;
-                uint16_t* to = hits + cursor[r * per_range + c];
+                uint16_t* to = hits + cursor(r, c);
                 for (int32_t l = 0; l < kCountWords; ++l)
                     to[l] = static_cast<uint16_t>(cut->counts >> 16 * l);
                 to += kCountWords;
@@ -649,7 +654,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                         k += size;
                     }
                 }
-                cursor[r * per_range + c] = static_cast<int32_t>(to - hits);
+                cursor(r, c) = static_cast<int32_t>(to - hits);
             }
             continue;
         }
@@ -658,7 +663,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
         uint16_t* counts = nullptr;
         s_ForRuns(grouped, n, [&](int32_t bucket, int32_t first, int32_t k) {
             const int32_t r = bucket / kBuckets, b = bucket % kBuckets;
-            int32_t to = cursor[r * per_range + c];
+            int32_t to = cursor(r, c);
             if (r != seen) {
                 counts = hits + to;
                 std::fill(counts, counts + kCountWords, uint16_t(0));
@@ -671,13 +676,12 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             const int32_t shift = r << kRPSRangeBits;
             for (int32_t i = first; i < first + k; ++i)
                 hits[to++] = static_cast<uint16_t>(grouped[i] - shift);
-            cursor[r * per_range + c] = to;
+            cursor(r, c) = to;
         });
     }
     free(cuts);
     free(grouped);
     free(ascending);
-    free(cursor);
     lut->range_starts = starts;
     lut->range_hits = hits;
     lut->range_count = ranges;
@@ -1255,7 +1259,9 @@ struct SHitHalves {
 };
 
 // The bucket's `n` hits of a word, whole blocks of kRPSRunPad: in SSE2 a
-// 16-bit add and an interleave with the subject offset make them.
+// 16-bit add and an interleave with the subject offset make them.  With
+// `kOneBlock` the caller vouches for n <= kRPSRunPad.
+template <bool kOneBlock = false>
 static inline void s_PutHits(uint32_t* out, const uint16_t* from, intptr_t n,
                              const SHitHalves& halves)
 {
@@ -1273,7 +1279,7 @@ static inline void s_PutHits(uint32_t* out, const uint16_t* from, intptr_t n,
                          _mm_unpackhi_epi16(low, halves.high));
     };
     block(0);
-    for (j = kRPSRunPad; __builtin_expect(j < n, 0); j += kRPSRunPad)
+    for (j = kRPSRunPad; !kOneBlock && __builtin_expect(j < n, 0); j += kRPSRunPad)
         block(j);
 #else
     const uint32_t high = static_cast<uint32_t>(halves.high & 0xFFFF) << 16;
@@ -1281,7 +1287,7 @@ static inline void s_PutHits(uint32_t* out, const uint16_t* from, intptr_t n,
         for (intptr_t l = 0; l < kRPSRunPad; ++l)
             out[j + l] = high | (static_cast<uint32_t>(from[j + l] + halves.shift) & 0xFFFF);
         j += kRPSRunPad;
-    } while (j < n);
+    } while (!kOneBlock && j < n);
 #endif
 }
 
@@ -1366,12 +1372,13 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
             const int32_t reach = std::min<int32_t>(kWordBlock + kStartsAhead, last + 1 - start);
             int32_t index = s_IndexBefore(lut, seq, start);
             s_IndexWords(lut, seq, start, reach, &index, words);
+            // Past the subject's end, its last word again: the requests
+            // ahead then need no test of the end at every word.
+            std::fill(words + reach, words + count + kStartsAhead, words[reach - 1]);
             SHitHalves halves(start, base - start, lift);
             for (int32_t k = 0; k < count; ++k, halves.Step()) {
-                if (k + kStartsAhead < reach)
-                    __builtin_prefetch(starts + words[k + kStartsAhead]);
-                if (k + kHitsAhead < reach)
-                    s_AskHits(starts, cut, words[k + kHitsAhead]);
+                __builtin_prefetch(starts + words[k + kStartsAhead]);
+                s_AskHits(starts, cut, words[k + kHitsAhead]);
                 // A word of no hits has none in any range: no test of the
                 // presence bits, set for nearly every word read.
                 const int32_t word = words[k];
@@ -1394,13 +1401,14 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
 #endif
                 const uint16_t* from = cut + i + 4;
                 // A count of 15 stands for one in a word of its own; without
-                // one among the range's counts, their tests are left out.
-                const auto put = [&](int32_t b, auto any_long) __attribute__((always_inline)) {
+                // one above a block among the range's counts, the tests of
+                // a long count and of a second block are left out.
+                const auto put = [&](int32_t b, auto spill) __attribute__((always_inline)) {
                     // Each bucket's count at its own shift, a full register
                     // wide: as an int it was copied and masked twice, for
                     // the addresses and for the test of a second block.
                     intptr_t n = static_cast<intptr_t>((counts >> 4 * b) & 15);
-                    if (any_long && __builtin_expect(n == 15, 0))
+                    if (spill && __builtin_expect(n == 15, 0))
                         n = *from++;
                     uint32_t* out = next[b];
                     __builtin_prefetch(reinterpret_cast<const void*>(
@@ -1408,7 +1416,7 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                                        1, 2);
                     // Whole blocks, read on into the next bucket's hits or the
                     // padding after the last cell, written into the room kept free.
-                    s_PutHits(out, from, n, halves);
+                    s_PutHits<!decltype(spill)::value>(out, from, n, halves);
                     next[b] = out + n;
                     from += n;
                 };
@@ -1416,9 +1424,12 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 // count would fail about as often as the counts vary.  A
                 // short last range has no hits past its buckets: a database
                 // of a few profiles is one short range.
+                // A count from 9 has its top bit and one of its low three
+                // set; the sums stay inside their nibbles.
                 const uint64_t nibbles = 0x1111111111111111u;
-                const bool any_long =
-                    (((counts & 7 * nibbles) + nibbles) & counts & 8 * nibbles) != 0;
+                static_assert(kRPSRunPad == 8, "a count above a block is one from 9");
+                const bool spill =
+                    (((counts & 7 * nibbles) + 7 * nibbles) & counts & 8 * nibbles) != 0;
                 const auto put_all = [&](auto with_long) __attribute__((always_inline)) {
                     if (kKnown > 0) {
 #pragma GCC unroll 16
@@ -1429,7 +1440,7 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                             put(b, with_long);
                     }
                 };
-                if (any_long)
+                if (spill)
                     put_all(std::true_type{});
                 else
                     put_all(std::false_type{});

@@ -186,30 +186,21 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
 // One step of the batch's walks over 16-bit rows: the letter's score
 // added, the best and the step that kept it moved without a jump, the walk
 // left at the drop-off.  The best is kept less the drop-off, `floor`: one
-// lea makes the score's, which both tests then read.  Step k's column lies
-// at `columns` + k, k counting to 0 by `K`, whose flags end the walk, and
-// its score at the diagonal's row `base` plus the column; `STOP` may leave
-// the walk earlier.
-#define VORN_NARROW_WALK(STOP, K)                                              \
-    __asm__("1:\n\t"                                                           \
-            "movslq (%[columns], %[k], 4), %[column]\n\t"                      \
-            "movswl (%[base], %[column], 2), %k[value]\n\t"                    \
-            "addl %k[value], %k[score]\n\t"                                    \
-            "leal (%[score], %[less]), %k[lowered]\n\t"                        \
-            "cmpl %k[floor], %k[lowered]\n\t"                                  \
-            "cmovgq %[k], %[best_k]\n\t"                                       \
-            "cmovgl %k[lowered], %k[floor]\n\t"                                \
+// lea makes the score's, which both tests then read.  The step's column
+// lies at `columns` + m plus `OFFSET` bytes, its score at the diagonal's
+// row `base` plus the column; a gain keeps m in `BEST`, and `STOP` may
+// leave for `EXIT` earlier than the drop-off.
+#define VORN_PAIR_STEP(OFFSET, BEST, STOP, EXIT)                               \
+            "movslq " OFFSET "(%[columns], %[m], 4), %[column]\n\t"          \
+            "movswl (%[base], %[column], 2), %k[value]\n\t"                  \
+            "addl %k[value], %k[score]\n\t"                                  \
+            "leal (%[score], %[less]), %k[lowered]\n\t"                      \
+            "cmpl %k[floor], %k[lowered]\n\t"                                \
+            "cmovgq %[m], %[" BEST "]\n\t"                                   \
+            "cmovgl %k[lowered], %k[floor]\n\t"                              \
             STOP                                                               \
-            "cmpl %k[floor], %k[score]\n\t"                                    \
-            "jle 2f\n\t"                                                       \
-            K " $1, %[k]\n\t"                                                  \
-            "jnz 1b\n"                                                         \
-            "2:"                                                               \
-            : [k] "+r"(k), [score] "+r"(score), [floor] "+r"(floor),            \
-              [best_k] "+r"(best_k), [column] "=&r"(column), [value] "=&r"(value), \
-              [lowered] "=&r"(lowered)                                         \
-            : [columns] "r"(columns), [base] "r"(base), [less] "r"(less)       \
-            : "cc", "memory")
+            "cmpl %k[floor], %k[score]\n\t"                                  \
+            "jle " EXIT "\n\t"
 #endif
 
 #if defined(__x86_64__)
@@ -237,13 +228,33 @@ __attribute__((always_inline)) static inline int32_t s_NarrowLeft(const int32_t*
                                                                   int32_t start_score,
                                                                   int32_t* length)
 {
-    // Step j reads position s - j: k = n - j.
+    // Step j reads position s - j: k = n - j, two steps a turn, k and k - 1,
+    // with m = k - 1 as the count: one step and one test of the count a
+    // turn.  Each of the two keeps m at its own gains; the later gain is
+    // the one of the lower k (best_a holds k - 1, best_b k).
     const int32_t* const columns = at - n;
-    int64_t k = n, best_k = int64_t(n) + 1;
+    int64_t m = int64_t(n) - 1, best_a = n, best_b = int64_t(n) + 1;
     const int64_t less = -int64_t(dropoff);
     uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
     uint64_t column, value, lowered;
-    VORN_NARROW_WALK("", "subq");
+    // The last step, of k = 1, is the first of a turn when n is odd.
+    __asm__("testq %[m], %[m]\n\t"
+            "jle 3f\n"
+            "1:\n\t"
+            VORN_PAIR_STEP("4", "best_a", "", "2f")
+            VORN_PAIR_STEP("0", "best_b", "", "2f")
+            "subq $2, %[m]\n\t"
+            "jg 1b\n"
+            "3:\n\t"
+            "jl 2f\n\t"
+            VORN_PAIR_STEP("4", "best_a", "", "2f")
+            "2:"
+            : [m] "+r"(m), [score] "+r"(score), [floor] "+r"(floor), [best_a] "+r"(best_a),
+              [best_b] "+r"(best_b), [column] "=&r"(column), [value] "=&r"(value),
+              [lowered] "=&r"(lowered)
+            : [columns] "r"(columns), [base] "r"(base), [less] "r"(less)
+            : "cc", "memory");
+    const int64_t best_k = std::min(best_a + 1, best_b);
     *length = static_cast<int32_t>(n + 1 - best_k);
     return static_cast<int32_t>(floor) + dropoff;
 }
@@ -257,18 +268,42 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRight(const int32_t
                                                                    int32_t* length,
                                                                    int32_t* s_stop)
 {
-    // Step j reads position s + j: k = j - n.
+    // Step j reads position s + j: k = j - n, two steps a turn as in the
+    // left walk, k - 1 and k with m = k + 1 as the count (best_a holds
+    // k + 1, best_b k; the later gain is the one of the higher k).  A stop
+    // in the second step, or the end, moves m on one: k = m - 1 then.
     const int32_t* const columns = at + n;
-    int64_t k = -int64_t(n), best_k = -int64_t(n) - 1;
+    int64_t m = 1 - int64_t(n), best_a = -int64_t(n), best_b = -int64_t(n) - 1;
     const int64_t less = -int64_t(dropoff);
     uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
     uint64_t column, value, lowered;
-    VORN_NARROW_WALK("testl %k[score], %k[score]\n\tjle 2f\n\t", "addq");
+#define VORN_RIGHT_STOP(EXIT) "testl %k[score], %k[score]\n\tjle " EXIT "\n\t"
+    __asm__("testq %[m], %[m]\n\t"
+            "jge 3f\n"
+            "1:\n\t"
+            VORN_PAIR_STEP("-4", "best_a", VORN_RIGHT_STOP("2f"), "2f")
+            VORN_PAIR_STEP("0", "best_b", VORN_RIGHT_STOP("7f"), "7f")
+            "addq $2, %[m]\n\t"
+            "jl 1b\n"
+            "3:\n\t"
+            "testq %[m], %[m]\n\t"
+            "jnz 2f\n\t"
+            VORN_PAIR_STEP("-4", "best_a", VORN_RIGHT_STOP("2f"), "2f")
+            "7:\n\t"
+            "addq $1, %[m]\n"
+            "2:"
+            : [m] "+r"(m), [score] "+r"(score), [floor] "+r"(floor), [best_a] "+r"(best_a),
+              [best_b] "+r"(best_b), [column] "=&r"(column), [value] "=&r"(value),
+              [lowered] "=&r"(lowered)
+            : [columns] "r"(columns), [base] "r"(base), [less] "r"(less)
+            : "cc", "memory");
+#undef VORN_RIGHT_STOP
+    const int64_t best_k = std::max(best_a - 1, best_b);
     *length = static_cast<int32_t>(n + 1 + best_k);
-    *s_stop = s + n + static_cast<int32_t>(k);
+    *s_stop = s + n + static_cast<int32_t>(m - 1);
     return static_cast<int32_t>(floor) + dropoff;
 }
-#undef VORN_NARROW_WALK
+#undef VORN_PAIR_STEP
 #endif
 
 __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScore<int16_t, false>& score_of, int32_t q,

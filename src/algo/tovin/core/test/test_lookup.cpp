@@ -926,6 +926,38 @@ TEST(RpsScan, CellsInOrderCountLongBucketsInAWordOfTheirOwn)
     RPSLookupTableDestruct(lut);
 }
 
+// A range whose buckets hold at most a block of a word's hits writes each
+// in one block; one more in any bucket takes the longer way for the whole
+// range.  In database order and not, each bucket as the whole scan gives it.
+TEST(RpsScan, BucketsOfABlockOfHitsAndOneMore)
+{
+    const int32_t range = 1 << kRPSRangeBits;
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    const int32_t word_c = (3 << 10) | (3 << 5) | 3;
+    // {range, bucket, hits}: a range of full blocks, of one more in one
+    // bucket, of one short block beside one of two.
+    const struct {
+        int32_t range, bucket, hits;
+    } runs[] = {{0, 0, 8}, {0, 3, 8}, {0, 15, 1}, {1, 2, 9}, {1, 3, 8},
+                {2, 5, 7}, {2, 6, 10}, {2, 14, 8}};
+    std::vector<int32_t> in_order;
+    for (const auto& r : runs)
+        for (int32_t i = 0; i < r.hits; ++i)
+            in_order.push_back(r.range * range + r.bucket * kRPSBucketSize + 100 + i);
+    std::vector<int32_t> falling(in_order.rbegin(), in_order.rend());
+    SCellsByHand hand({{word_a, in_order}, {word_c, falling}}, 3 * range + 100);
+    RPSLookupTable* lut = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+    ASSERT_NE(lut->range_hits, nullptr);
+    ASSERT_EQ(lut->range_count, 4);
+    ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+    std::vector<uint8_t> residues{1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 3, 3, 3, 3};
+    TOVIN_SequenceBlk subject = SequenceOver(residues);
+    s_ExpectRangesAsWhole(lut, subject);
+    s_ExpectRangesAsWhole(lut, subject, nullptr, 10);
+    RPSLookupTableDestruct(lut);
+}
+
 // A bucket's count of one word's hits is held in 16 bits: one more leaves
 // the table without cut hits, in database order or not.
 TEST(RpsScan, BucketOfMoreHitsThanACountHoldsLeavesNoCutHits)
