@@ -237,6 +237,9 @@ public:
 protected:
     void x_PrintField(ETabularField field);
     void x_WriteField(std::ostream& out, ETabularField field) const;
+    /// Appends the values that are made as text; false for the others,
+    /// which only a stream writes.
+    bool x_AppendField(std::string& out, ETabularField field) const;
     void x_PrintQueryAndDbNames(const std::string& tovin_program,
                                 const objects::CBioseq& bioseq, const std::string& dbname,
                                 const std::string& rid, unsigned int iteration,
