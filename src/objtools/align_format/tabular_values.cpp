@@ -666,6 +666,11 @@ void CTovinTabularInfo::x_CountColumns(const CVornMatrix<int>* matrix, int& num_
 
 const std::string* CTovinTabularInfo::x_ProteinResidues(const CBioseq_Handle& bh)
 {
+    // Only a raw record's letters are its own; others may be read through
+    // whatever the scope holds.
+    if ( !bh.CanGetInst_Repr()  ||  bh.GetInst_Repr() != CSeq_inst::eRepr_raw ) {
+        return nullptr;
+    }
     CConstRef<CBioseq> record = bh.GetBioseqCore();
     if ( !record ) {
         return nullptr;

@@ -303,11 +303,22 @@ TEST(TabularValues, ResiduesKeptPerRecord)
 
 // What the segments cannot answer alone still goes through the map: a row
 // past its sequence's end fails the same way, a nucleotide row is read in
-// its own letters.
+// its own letters, a record made of pieces is read through the scope.
 TEST(TabularValues, AlignmentsTheSegmentsDoNotSettle)
 {
     CSeqScope s;
     s.Add("q", "MKVLAAGW").Add("s", "MKVL").Add("n", "ACGTACGT", "na");
+    (*s).AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local str \"d\" }, inst { repr delta, mol aa, length 8, "
+        "ext delta { literal { length 4, seq-data iupacaa \"MRVL\" }, literal { length 4, "
+        "seq-data iupacaa \"SAGW\" } } } }"));
+    CRef<CSeq_align> pieces = DensegAlign("local str \"q\", local str \"d\"", "0, 0", "8", 1);
+    std::ostringstream pieces_out;
+    CTovinTabularInfo pieces_tab(pieces_out, "sseq nident length");
+    EXPECT_EQ(pieces_tab.SetFields(*pieces, *s), 0);
+    pieces_tab.Print();
+    EXPECT_EQ(pieces_out.str(), "MRVLSAGW\t6\t8\n");
+
     CRef<CSeq_align> past = DensegAlign("local str \"q\", local str \"s\"", "0, 0", "6", 1);
     std::ostringstream out;
     CTovinTabularInfo ends(out, "qstart qend sstart send length");
