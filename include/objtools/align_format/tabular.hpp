@@ -26,6 +26,7 @@
 namespace vorn {
 namespace objects {
 class CBioseq_Handle;
+class CDense_seg;
 class CScope;
 }
 
@@ -154,7 +155,26 @@ public:
         {
             m_Queries.clear();
             m_Subjects.clear();
+            m_Residues.Clear();
         }
+
+        /// The protein letters of records, read once: the query and a few
+        /// subjects fill all of a writer's lines.
+        class CResidues
+        {
+        public:
+            void Clear(void)
+            {
+                m_Records.clear();
+                m_Bytes = 0;
+            }
+
+        private:
+            friend class CTovinTabularInfo;
+            std::map<const objects::CBioseq*,
+                     std::pair<CConstRef<objects::CBioseq>, std::string>> m_Records;
+            size_t m_Bytes = 0;
+        };
 
     private:
         friend class CTovinTabularInfo;
@@ -164,6 +184,7 @@ public:
                          std::pair<CConstRef<objects::CBioseq>, TSeqIdList>> TLists;
         TLists m_Queries;
         TLists m_Subjects;
+        CResidues m_Residues;
     };
 
     CTovinTabularInfo(std::ostream& ostr, const std::string& format = kDfltArgTabularOutputFmt,
@@ -216,6 +237,9 @@ public:
 protected:
     void x_PrintField(ETabularField field);
     void x_WriteField(std::ostream& out, ETabularField field) const;
+    /// Appends the values that are made as text; false for the others,
+    /// which only a stream writes.
+    bool x_AppendField(std::string& out, ETabularField field) const;
     void x_PrintQueryAndDbNames(const std::string& tovin_program,
                                 const objects::CBioseq& bioseq, const std::string& dbname,
                                 const std::string& rid, unsigned int iteration,
@@ -241,6 +265,12 @@ protected:
     void x_SetQueryCovUniqSubject(const objects::CSeq_align& align);
     void x_SetAlignmentValues(const objects::CSeq_align& align, objects::CScope& scope,
                               const CVornMatrix<int>* matrix, int num_ident);
+    /// The same with the rows' sequences where the caller has them already;
+    /// empty handles are looked up.
+    void x_SetAlignmentValues(const objects::CSeq_align& align, objects::CScope& scope,
+                              const CVornMatrix<int>* matrix, int num_ident,
+                              const objects::CBioseq_Handle& query,
+                              const objects::CBioseq_Handle& subject);
 
     std::ostream& m_Ostream;
     char m_FieldDelimiter;
@@ -294,6 +324,23 @@ protected:
     unsigned int m_QueryRangeFrom;
     unsigned int m_QueryRangeTo;
     CIdLists* m_IdLists = nullptr;
+
+private:
+    /// A two-row protein alignment read straight from its segments; false
+    /// leaves the alignment to the general reading.
+    bool x_SetPlainProteinValues(const objects::CDense_seg& ds,
+                                 const objects::CBioseq_Handle& query,
+                                 const objects::CBioseq_Handle& subject,
+                                 const CVornMatrix<int>* matrix, int num_ident);
+    /// The record's letters in the extended protein coding, or null when
+    /// the record cannot be had.
+    const std::string* x_ProteinResidues(const objects::CBioseq_Handle& bh);
+    /// Identities, positives and, when shown, the traceback of the two
+    /// aligned strings.
+    void x_CountColumns(const CVornMatrix<int>* matrix, int& num_ident, int& positives);
+
+    /// Residues for a writer without an owner's lists.
+    CIdLists::CResidues m_OwnResidues;
 };
 
 /// The tabular report of the immunoglobulin search: each line starts with

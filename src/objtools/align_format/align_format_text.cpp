@@ -11,6 +11,7 @@
 #include <util/tables/score_matrices.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,11 +38,30 @@ std::string s_Format(const char* format, double value)
     return buf;
 }
 
-std::string s_FormatLong(const char* format, long value)
+// printf's "%W.Pf" and "%W.Pe" as the "C" locale, which the program never
+// leaves, writes them: a score line makes several, and printf is costly.
+std::string s_Padded(const char* first, const char* last, int width)
 {
-    char buf[100];
-    std::snprintf(buf, sizeof(buf), format, value);
-    return buf;
+    const int size = int(last - first);
+    std::string text(size < width ? size_t(width - size) : 0, ' ');
+    text.append(first, last);
+    return text;
+}
+
+std::string s_Fixed(double value, int width, int precision)
+{
+    char buf[400];
+    const std::to_chars_result end =
+        std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, precision);
+    return s_Padded(buf, end.ptr, width);
+}
+
+std::string s_Scientific(double value, int width, int precision)
+{
+    char buf[64];
+    const std::to_chars_result end =
+        std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::scientific, precision);
+    return s_Padded(buf, end.ptr, width);
 }
 
 void s_PrintStat(std::ostream& out, double value)
@@ -49,16 +69,18 @@ void s_PrintStat(std::ostream& out, double value)
     out << s_Format("%#8.3g ", value);
 }
 
-// The bit score and total bit score share every row but the last.
-std::string s_BitScoreString(double bits, const char* last_format)
+// The bit score and total bit score share every row but the last, "%W.1f".
+std::string s_BitScoreString(double bits, int last_width)
 {
     if (bits > 99999) {
-        return s_Format("%5.3le", bits);
+        return s_Scientific(bits, 5, 3);
     }
     if (bits > 99.9) {
-        return s_FormatLong("%3.0ld", long(bits));
+        char buf[24];
+        const std::to_chars_result end = std::to_chars(buf, buf + sizeof(buf), long(bits));
+        return s_Padded(buf, end.ptr, 3);
     }
-    return s_Format(last_format, bits);
+    return s_Fixed(bits, last_width, 1);
 }
 
 }
@@ -127,23 +149,23 @@ void CAlignFormatUtil::GetScoreString(double evalue, double bit_score, double to
     if (evalue < 1.0e-180) {
         evalue_str = "0.0";
     } else if (evalue < 1.0e-99) {
-        evalue_str = s_Format("%2.0le", evalue);
+        evalue_str = s_Scientific(evalue, 2, 0);
     } else if (evalue < 0.0009) {
-        evalue_str = s_Format("%3.0le", evalue);
+        evalue_str = s_Scientific(evalue, 3, 0);
     } else if (evalue < 0.1) {
-        evalue_str = s_Format("%4.3lf", evalue);
+        evalue_str = s_Fixed(evalue, 4, 3);
     } else if (evalue < 1.0) {
-        evalue_str = s_Format("%3.2lf", evalue);
+        evalue_str = s_Fixed(evalue, 3, 2);
     } else if (evalue < 10.0) {
-        evalue_str = s_Format("%2.1lf", evalue);
+        evalue_str = s_Fixed(evalue, 2, 1);
     } else {
-        evalue_str = s_Format("%2.0lf", evalue);
+        evalue_str = s_Fixed(evalue, 2, 0);
     }
-    bit_score_str = s_BitScoreString(bit_score, "%4.1lf");
+    bit_score_str = s_BitScoreString(bit_score, 4);
     // Most callers have no total: its text is known without formatting.
     total_bit_score_str = total_bit_score == 0  &&  !std::signbit(total_bit_score)
                               ? std::string("0.0")
-                              : s_BitScoreString(total_bit_score, "%2.1lf");
+                              : s_BitScoreString(total_bit_score, 2);
     raw_score_str = raw_score <= 0 ? std::string("-1") : std::to_string(raw_score);
 }
 

@@ -10,6 +10,7 @@
 #include <corelib/vornstr.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 
 namespace vorn {
@@ -195,28 +196,56 @@ void s_PercentOrNA(std::ostream& out, int percent)
     }
 }
 
-std::string s_Percent(int part, int length, int precision)
+// printf's "%.Pf" or "%.Pe", as the "C" locale writes them.
+void s_AppendDouble(std::string& out, double value, std::chars_format format, int precision)
+{
+    char digits[400];
+    const std::to_chars_result end =
+        std::to_chars(digits, digits + sizeof digits, value, format, precision);
+    out.append(digits, end.ptr);
+}
+
+void s_AppendPercent(std::string& out, int part, int length, int precision)
 {
     const double value = length > 0 ? double(part) / length * 100.0 : 0.0;
-    return NStr::DoubleToString(value, precision, NStr::fN2S_Fixed);
+    s_AppendDouble(out, value, std::chars_format::fixed, precision);
+}
+
+std::string s_Percent(int part, int length, int precision)
+{
+    std::string text;
+    s_AppendPercent(text, part, length, precision);
+    return text;
 }
 
 // A comma-separated value that holds the delimiter, a quote or a line end is
 // quoted, its quotes doubled; all other values stay as they are.
-void s_WriteDelimited(std::ostream& out, const std::string& value, char delim)
+void s_AppendDelimited(std::string& out, const std::string& value, char delim)
 {
-    if (value.find_first_of(std::string(1, delim) + "\"\r\n") == std::string::npos) {
-        out << value;
+    const bool plain = std::none_of(value.begin(), value.end(), [delim](char c) {
+        return c == delim  ||  c == '"'  ||  c == '\r'  ||  c == '\n';
+    });
+    if (plain) {
+        out += value;
         return;
     }
-    out << '"';
+    out += '"';
     for (char c : value) {
         if (c == '"') {
-            out << '"';
+            out += '"';
         }
-        out << c;
+        out += c;
     }
-    out << '"';
+    out += '"';
+}
+
+// Decimal, as a stream in its default state writes it.
+template <class TNumber>
+void s_AppendNumber(std::string& out, TNumber value)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
 }
 
 // A writer is made per result set: the keyword table is made once.
@@ -423,7 +452,8 @@ void CTovinTabularInfo::SetScores(int score, double bit_score, double evalue)
     CAlignFormatUtil::GetScoreString(evalue, bit_score, 0, score, m_Evalue, m_BitScore,
                                      total_bit, raw);
     if (evalue >= 1e-180  &&  evalue < 0.0009) {
-        m_Evalue = NStr::DoubleToString(evalue, 2, NStr::fN2S_Scientific);
+        m_Evalue.clear();
+        s_AppendDouble(m_Evalue, evalue, std::chars_format::scientific, 2);
     }
 }
 
@@ -450,33 +480,84 @@ void CTovinTabularInfo::SetCounts(int num_ident, int length, int gaps, int gap_o
 void CTovinTabularInfo::Print(void)
 {
     bool first = true;
-    // One buffer for every line of the thread: a stream is costly to make.
+    // One line and one stream for every line of the thread: a stream is
+    // costly to make, and most values need none.
     static thread_local std::ostringstream value;
+    static thread_local std::string line, text;
+    line.clear();
     for (ETabularField field : m_FieldsToShow) {
         if ( !first ) {
-            m_Ostream << m_FieldDelimiter;
+            line += m_FieldDelimiter;
         }
         first = false;
-        value.str(std::string());
-        value.clear();
-        x_WriteField(value, field);
+        text.clear();
+        if ( !x_AppendField(text, field) ) {
+            value.str(std::string());
+            value.clear();
+            x_WriteField(value, field);
+            text = value.str();
+        }
         if (m_FieldDelimiter == ',') {
-            s_WriteDelimited(m_Ostream, value.str(), m_FieldDelimiter);
+            s_AppendDelimited(line, text, m_FieldDelimiter);
         } else {
             // Titles and taxonomy names come from the database: a tab or
             // line end in one would forge a column or a row.
-            std::string text = value.str();
             std::replace_if(text.begin(), text.end(),
                             [](char c) { return c == '\t'  ||  c == '\n'  ||  c == '\r'; }, ' ');
-            m_Ostream << text;
+            line += text;
         }
     }
-    m_Ostream << "\n";
+    line += '\n';
+    m_Ostream.write(line.data(), std::streamsize(line.size()));
 }
 
 void CTovinTabularInfo::x_PrintField(ETabularField field)
 {
     x_WriteField(m_Ostream, field);
+}
+
+bool CTovinTabularInfo::x_AppendField(std::string& out, ETabularField field) const
+{
+    switch (field) {
+    case eField_qseqid:   out += s_IdListToString(m_QueryId, eIdList); break;
+    case eField_qgi:      out += s_IdListToString(m_QueryId, eIdGi); break;
+    case eField_qacc:     out += s_IdListToString(m_QueryId, eIdAccession); break;
+    case eField_qaccver:  out += s_IdListToString(m_QueryId, eIdAccessionVersion); break;
+    case eField_sseqid:   out += s_IdListToString(m_SubjectId, eIdList); break;
+    case eField_sgi:      out += s_IdListToString(m_SubjectId, eIdGi); break;
+    case eField_sacc:     out += s_IdListToString(m_SubjectId, eIdAccession); break;
+    case eField_saccver:  out += s_IdListToString(m_SubjectId, eIdAccessionVersion); break;
+    case eField_qlen:     s_AppendNumber(out, m_QueryLength); break;
+    case eField_slen:     s_AppendNumber(out, m_SubjectLength); break;
+    case eField_qstart:   s_AppendNumber(out, m_QueryStart); break;
+    case eField_qend:     s_AppendNumber(out, m_QueryEnd); break;
+    case eField_sstart:   s_AppendNumber(out, m_SubjectStart); break;
+    case eField_send:     s_AppendNumber(out, m_SubjectEnd); break;
+    case eField_score:    s_AppendNumber(out, m_Score); break;
+    case eField_length:   s_AppendNumber(out, m_AlignLength); break;
+    case eField_nident:   s_AppendNumber(out, m_NumIdentical); break;
+    case eField_positive: s_AppendNumber(out, m_NumPositives); break;
+    case eField_gapopen:  s_AppendNumber(out, m_NumGapOpens); break;
+    case eField_gaps:     s_AppendNumber(out, m_NumGaps); break;
+    case eField_qframe:   s_AppendNumber(out, m_QueryFrame); break;
+    case eField_sframe:   s_AppendNumber(out, m_SubjectFrame); break;
+    case eField_qseq:     out += m_QuerySeq; break;
+    case eField_sseq:     out += m_SubjectSeq; break;
+    case eField_evalue:   out += m_Evalue; break;
+    case eField_bitscore: out += m_BitScore; break;
+    case eField_ttop:     out += m_TTOP; break;
+    case eField_pident:   s_AppendPercent(out, m_NumIdentical, m_AlignLength, 3); break;
+    case eField_ppos:     s_AppendPercent(out, m_NumPositives, m_AlignLength, 2); break;
+    case eField_mismatch: s_AppendNumber(out, m_AlignLength - m_NumIdentical - m_NumGaps); break;
+    case eField_frames:
+        s_AppendNumber(out, m_QueryFrame);
+        out += '/';
+        s_AppendNumber(out, m_SubjectFrame);
+        break;
+    default:
+        return false;
+    }
+    return true;
 }
 
 void CTovinTabularInfo::x_WriteField(std::ostream& out, ETabularField field) const

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace vorn {
 namespace align_format {
@@ -121,6 +122,55 @@ bool s_IsMinus(const CDense_seg& ds, int row)
 ENa_strand s_Strand(const CDense_seg& ds, int row)
 {
     return s_IsMinus(ds, row) ? eNa_strand_minus : eNa_strand_plus;
+}
+
+// Two rows on plus strands, one residue a column, no empty segment, and each
+// row's residues in one unbroken run: the alignment reads the same straight
+// from its segments as through an alignment map.  Anything else, including
+// what the map refuses, takes the general way.
+bool s_IsPlainProtein(const CDense_seg& ds)
+{
+    const CDense_seg::TStarts& starts = ds.GetStarts();
+    const CDense_seg::TLens& lens = ds.GetLens();
+    const size_t numseg = lens.size();
+    if (ds.GetDim() != 2  ||  ds.GetIds().size() != 2  ||  !ds.GetIds().front()  ||
+        !ds.GetIds().back()  ||  numseg == 0  ||  size_t(ds.GetNumseg()) != numseg  ||
+        starts.size() != 2 * numseg) {
+        return false;
+    }
+    if ( !ds.GetStrands().empty() ) {
+        if (ds.GetStrands().size() != 2 * numseg) {
+            return false;
+        }
+        for (ENa_strand strand : ds.GetStrands()) {
+            if (strand == eNa_strand_minus) {
+                return false;
+            }
+        }
+    }
+    if ( !ds.GetWidths().empty()  &&  ds.GetWidths() != CDense_seg::TWidths(2, 1) ) {
+        return false;
+    }
+    long long columns = 0;
+    long long next[2] = {-1, -1};
+    for (size_t seg = 0; seg < numseg; ++seg) {
+        if (lens[seg] == 0) {
+            return false;
+        }
+        columns += lens[seg];
+        for (int row = 0; row < 2; ++row) {
+            const long long start = starts[2 * seg + row];
+            if (start < -1  ||  (start >= 0  &&  next[row] >= 0  &&  start != next[row])) {
+                return false;
+            }
+            if (start >= 0) {
+                next[row] = start + lens[seg];
+            }
+        }
+    }
+    return columns <= std::numeric_limits<TSignedSeqPos>::max()  &&
+           next[0] <= std::numeric_limits<TSignedSeqPos>::max()  &&
+           next[1] <= std::numeric_limits<TSignedSeqPos>::max();
 }
 
 // The stored coverage pair follows the score; HSPs without it keep the
@@ -376,9 +426,10 @@ int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
 
     const bool has_range = m_QueryRangeFrom < m_QueryRangeTo;
     bool query_fetched = true;
+    CBioseq_Handle query, subject;
     if (x_IsAnyFieldRequested({eField_qseqid, eField_qgi, eField_qacc, eField_qaccver, eField_qcovhsp})) {
         try {
-            CBioseq_Handle query = scope.GetBioseqHandle(align.GetSeq_id(0));
+            query = scope.GetBioseqHandle(align.GetSeq_id(0));
             if ( !query ) {
                 VORN_THROW(CCoreException, eNullPtr, "query sequence not found");
             }
@@ -410,7 +461,7 @@ int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
     if (subject_ids || all_ids || single_tax || tax_lists || titles ||
         x_IsFieldRequested(eField_sstrand)) {
         try {
-            CBioseq_Handle subject = scope.GetBioseqHandle(align.GetSeq_id(1));
+            subject = scope.GetBioseqHandle(align.GetSeq_id(1));
             if ( !subject ) {
                 VORN_THROW(CCoreException, eNullPtr, "subject sequence not found");
             }
@@ -467,7 +518,7 @@ int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
                eField_mismatch, eField_ppos, eField_pident, eField_frames, eField_qframe,
                eField_sframe, eField_ttop, eField_sstrand}) ||
         (x_IsFieldRequested(eField_nident)  &&  num_ident > 0)) {
-        x_SetAlignmentValues(align, scope, matrix, num_ident);
+        x_SetAlignmentValues(align, scope, matrix, num_ident, query, subject);
     }
     return 0;
 }
@@ -475,7 +526,24 @@ int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
 void CTovinTabularInfo::x_SetAlignmentValues(const CSeq_align& align, CScope& scope,
                                              const CVornMatrix<int>* matrix, int num_ident)
 {
+    x_SetAlignmentValues(align, scope, matrix, num_ident, CBioseq_Handle(), CBioseq_Handle());
+}
+
+void CTovinTabularInfo::x_SetAlignmentValues(const CSeq_align& align, CScope& scope,
+                                             const CVornMatrix<int>* matrix, int num_ident,
+                                             const CBioseq_Handle& query,
+                                             const CBioseq_Handle& subject)
+{
     const CSeq_align::TSegs& segs = align.GetSegs();
+    if (segs.IsDenseg()  &&  s_IsPlainProtein(segs.GetDenseg())) {
+        // Found handles are the scope's answer to the same ids.
+        const CBioseq_Handle q = query ? query : scope.GetBioseqHandle(align.GetSeq_id(0));
+        const CBioseq_Handle s = subject ? subject : scope.GetBioseqHandle(align.GetSeq_id(1));
+        if (q  &&  s  &&
+            x_SetPlainProteinValues(segs.GetDenseg(), q, s, matrix, num_ident)) {
+            return;
+        }
+    }
     const bool is_std = segs.IsStd();
     const bool query_na = s_IsNucleotide(scope.GetSequenceType(align.GetSeq_id(0)));
     const bool subject_na = s_IsNucleotide(scope.GetSequenceType(align.GetSeq_id(1)));
@@ -520,36 +588,7 @@ void CTovinTabularInfo::x_SetAlignmentValues(const CSeq_align& align, CScope& sc
         vec.GetWholeAlnSeqString(1, m_SubjectSeq);
 
         if (ident_fields  ||  x_IsAnyFieldRequested({eField_positive, eField_ppos, eField_ttop})) {
-            const bool use_matrix = matrix  &&  matrix->GetRows() > 0  &&  matrix->GetCols() > 0;
-            const size_t columns = std::min(m_QuerySeq.size(), m_SubjectSeq.size());
-            int run = 0;
-            num_ident = 0;
-            std::string ttop;
-            for (size_t i = 0; i < columns; ++i) {
-                const char q = m_QuerySeq[i], s = m_SubjectSeq[i];
-                if (q == s) {
-                    ++num_ident;
-                    ++positives;
-                    ++run;
-                    continue;
-                }
-                if (run > 0) {
-                    ttop += std::to_string(run);
-                }
-                run = 0;
-                ttop += q;
-                ttop += s;
-                // Characters outside the matrix score nothing.
-                if (use_matrix  &&  q >= 0  &&  s >= 0  &&
-                    size_t(q) < matrix->GetRows()  &&  size_t(s) < matrix->GetCols()  &&
-                    (*matrix)(size_t(q), size_t(s)) > 0) {
-                    ++positives;
-                }
-            }
-            if (run > 0) {
-                ttop += std::to_string(run);
-            }
-            SetTTOP(ttop);
+            x_CountColumns(matrix, num_ident, positives);
         }
     }
 
@@ -584,6 +623,168 @@ void CTovinTabularInfo::x_SetAlignmentValues(const CSeq_align& align, CScope& sc
         s_frame = s_start <= s_end ? 1 : -1;
     }
     SetCounts(num_ident, length, gaps, gap_opens, positives, q_frame, s_frame);
+}
+
+void CTovinTabularInfo::x_CountColumns(const CVornMatrix<int>* matrix, int& num_ident,
+                                       int& positives)
+{
+    const bool use_matrix = matrix  &&  matrix->GetRows() > 0  &&  matrix->GetCols() > 0;
+    const bool want_ttop = x_IsFieldRequested(eField_ttop);
+    const size_t columns = std::min(m_QuerySeq.size(), m_SubjectSeq.size());
+    const char* const qs = m_QuerySeq.data();
+    const char* const ss = m_SubjectSeq.data();
+    int run = 0;
+    num_ident = 0;
+    m_TTOP.clear();
+    for (size_t i = 0; i < columns; ++i) {
+        const char q = qs[i], s = ss[i];
+        if (q == s) {
+            ++num_ident;
+            ++positives;
+            ++run;
+            continue;
+        }
+        if (want_ttop) {
+            if (run > 0) {
+                m_TTOP += std::to_string(run);
+            }
+            m_TTOP += q;
+            m_TTOP += s;
+        }
+        run = 0;
+        // Characters outside the matrix score nothing.
+        if (use_matrix  &&  q >= 0  &&  s >= 0  &&
+            size_t(q) < matrix->GetRows()  &&  size_t(s) < matrix->GetCols()  &&
+            (*matrix)(size_t(q), size_t(s)) > 0) {
+            ++positives;
+        }
+    }
+    if (want_ttop  &&  run > 0) {
+        m_TTOP += std::to_string(run);
+    }
+}
+
+const std::string* CTovinTabularInfo::x_ProteinResidues(const CBioseq_Handle& bh)
+{
+    // Only a raw record's letters are its own; others may be read through
+    // whatever the scope holds.
+    if ( !bh.CanGetInst_Repr()  ||  bh.GetInst_Repr() != CSeq_inst::eRepr_raw ) {
+        return nullptr;
+    }
+    CConstRef<CBioseq> record = bh.GetBioseqCore();
+    if ( !record ) {
+        return nullptr;
+    }
+    CIdLists::CResidues& store = m_IdLists ? m_IdLists->m_Residues : m_OwnResidues;
+    auto found = store.m_Records.find(record.GetPointer());
+    if (found == store.m_Records.end()) {
+        std::string residues;
+        GetSeqResidues(bh, CSeq_data::e_Vorneaa, false, residues);
+        store.m_Bytes += residues.size();
+        found = store.m_Records.emplace(record.GetPointer(),
+                                        std::make_pair(record, std::move(residues))).first;
+    }
+    return &found->second.second;
+}
+
+bool CTovinTabularInfo::x_SetPlainProteinValues(const CDense_seg& ds,
+                                                const CBioseq_Handle& query,
+                                                const CBioseq_Handle& subject,
+                                                const CVornMatrix<int>* matrix, int num_ident)
+{
+    if (query.GetInst_Mol() != CSeq_inst::eMol_aa  ||
+        subject.GetInst_Mol() != CSeq_inst::eMol_aa) {
+        return false;
+    }
+    const CDense_seg::TStarts& starts = ds.GetStarts();
+    const CDense_seg::TLens& lens = ds.GetLens();
+    const size_t numseg = lens.size();
+    int first[2], last[2];
+    for (int row = 0; row < 2; ++row) {
+        first[row] = last[row] = -1;
+        for (size_t seg = 0; seg < numseg; ++seg) {
+            if (starts[2 * seg + row] >= 0) {
+                first[row] = first[row] < 0 ? int(seg) : first[row];
+                last[row] = int(seg);
+            }
+        }
+    }
+    if (first[0] < 0  ||  first[1] < 0) {
+        return false;
+    }
+    TSeqPos stop[2];
+    const CBioseq_Handle* handles[2] = {&query, &subject};
+    for (int row = 0; row < 2; ++row) {
+        stop[row] = TSeqPos(starts[2 * last[row] + row]) + lens[last[row]];
+        if (stop[row] > handles[row]->GetBioseqLength()) {
+            return false;
+        }
+    }
+
+    int length = 0, gaps = 0, gap_opens = 0;
+    if (x_IsAnyFieldRequested({eField_length, eField_gaps, eField_mismatch, eField_ppos, eField_pident,
+               eField_gapopen})) {
+        // The query's aligned extent; a run of gap segments opens one gap.
+        for (int row = 0; row < 2; ++row) {
+            bool in_gap = false;
+            for (int seg = first[0]; seg <= last[0]; ++seg) {
+                const bool gap = starts[2 * seg + row] < 0;
+                if (gap) {
+                    gap_opens += !in_gap;
+                    gaps += int(lens[seg]);
+                }
+                in_gap = gap;
+            }
+        }
+        for (int seg = first[0]; seg <= last[0]; ++seg) {
+            length += int(lens[seg]);
+        }
+    }
+
+    const bool ident_fields = x_IsAnyFieldRequested({eField_nident, eField_mismatch, eField_pident});
+    int positives = 0;
+    if (x_IsAnyFieldRequested({eField_qseq, eField_sseq, eField_positive, eField_ppos, eField_ttop}) ||
+        ( !m_IsTovinn  &&  ident_fields )) {
+        // An owner that never clears still holds a bounded store; it is
+        // emptied before, not between, the two look-ups that are used.
+        CIdLists::CResidues& store = m_IdLists ? m_IdLists->m_Residues : m_OwnResidues;
+        if (store.m_Records.size() >= 4096  ||  store.m_Bytes >= (size_t(64) << 20)) {
+            store.Clear();
+        }
+        const std::string* residues[2] = {x_ProteinResidues(query), x_ProteinResidues(subject)};
+        if ( !residues[0]  ||  !residues[1]  ||
+             residues[0]->size() < stop[0]  ||  residues[1]->size() < stop[1] ) {
+            return false;
+        }
+        std::string* text[2] = {&m_QuerySeq, &m_SubjectSeq};
+        for (int row = 0; row < 2; ++row) {
+            std::string& out = *text[row];
+            out.clear();
+            for (size_t seg = 0; seg < numseg; ++seg) {
+                const TSignedSeqPos start = starts[2 * seg + row];
+                if (start >= 0) {
+                    out.append(*residues[row], size_t(start), lens[seg]);
+                } else {
+                    // Gaps outside the row's residues are blank, as the
+                    // aligned rows show them.
+                    const bool outside = int(seg) < first[row]  ||  int(seg) > last[row];
+                    out.append(lens[seg], outside ? ' ' : '-');
+                }
+            }
+        }
+        if (ident_fields  ||  x_IsAnyFieldRequested({eField_positive, eField_ppos, eField_ttop})) {
+            x_CountColumns(matrix, num_ident, positives);
+        }
+    }
+
+    const int q_start = starts[2 * first[0]] + 1, q_end = int(stop[0]);
+    const int s_start = starts[2 * first[1] + 1] + 1, s_end = int(stop[1]);
+    if (x_IsFieldRequested(eField_sstrand)) {
+        m_SubjectStrand = "N/A";
+    }
+    SetEndpoints(q_start, q_end, s_start, s_end);
+    SetCounts(num_ident, length, gaps, gap_opens, positives, 1, 1);
+    return true;
 }
 
 }  // namespace align_format

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <sstream>
+#include <vector>
 #include <utility>
 
 using namespace vorn;
@@ -46,6 +50,57 @@ TEST(ReportTexts, ScoreStrings)
         std::string e, b, t, r;
         U::GetScoreString(1.0, 5.0, total.first, 1, e, b, t, r);
         EXPECT_EQ(t, total.second);
+    }
+}
+
+// The score strings are written without printf; printf's text of each band's
+// format is what they are held to, over every band and its edges, halves
+// that round either way, and values that are not numbers.
+TEST(ReportTexts, ScoreStringsAsPrintfWritesThem)
+{
+    const auto printf_text = [](const char* format, double value) {
+        char buf[512];
+        std::snprintf(buf, sizeof(buf), format, value);
+        return std::string(buf);
+    };
+    const auto evalue_text = [&](double e) {
+        return e < 1e-180 ? std::string("0.0")
+             : e < 1e-99  ? printf_text("%2.0le", e)
+             : e < 0.0009 ? printf_text("%3.0le", e)
+             : e < 0.1    ? printf_text("%4.3lf", e)
+             : e < 1.0    ? printf_text("%3.2lf", e)
+             : e < 10.0   ? printf_text("%2.1lf", e)
+                          : printf_text("%2.0lf", e);
+    };
+    const auto bits_text = [&](double b, const char* last) {
+        if (b > 99999) {
+            return printf_text("%5.3le", b);
+        }
+        if (b > 99.9) {
+            char buf[64];
+            std::snprintf(buf, sizeof(buf), "%3.0ld", long(b));
+            return std::string(buf);
+        }
+        return printf_text(last, b);
+    };
+    std::vector<double> values = {0.0, -0.0, -1.5, -2.25, 99.9, 99.95, 100.0, 99999.0,
+                                   99999.5, 1e-180, 1e-99, 0.0009, 0.1, 1.0, 10.0, 0.0625,
+                                   0.125, 0.375, 2.5, 3.5, 12.25, 12.35, 1e300,
+                                   std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::quiet_NaN()};
+    for (int exponent = -200; exponent <= 8; ++exponent) {
+        for (double mantissa : {1.0, 1.5, 2.5, 4.999, 5.0, 9.5, 9.96, 9.9999}) {
+            values.push_back(mantissa * std::pow(10.0, exponent));
+        }
+    }
+    for (double v : values) {
+        std::string e, b, t, r;
+        U::GetScoreString(v, v, v, 1, e, b, t, r);
+        EXPECT_EQ(e, evalue_text(v)) << v;
+        EXPECT_EQ(b, bits_text(v, "%4.1lf")) << v;
+        if (v != 0) {
+            EXPECT_EQ(t, bits_text(v, "%2.1lf")) << v;
+        }
     }
 }
 

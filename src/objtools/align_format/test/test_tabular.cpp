@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -242,6 +243,37 @@ TEST(TabularScores, SmallEvaluesInExponentNotation)
         U::GetScoreString(c.evalue, 50.25, 0, 120, evalue_text, bit_text, total, raw);
         EXPECT_EQ(out.str(), (c.text ? c.text : evalue_text) + "\t" + bit_text + "\t120\n")
             << c.evalue;
+    }
+}
+
+// Percents and small e-values are written without printf and held to it:
+// every identity count of lengths up to 400, halves included.
+TEST(TabularPrint, PercentsAndEvaluesAsPrintfWritesThem)
+{
+    const auto printf_text = [](const char* format, double value) {
+        char buf[64];
+        std::snprintf(buf, sizeof(buf), format, value);
+        return std::string(buf);
+    };
+    for (int length = 0; length <= 400; ++length) {
+        std::ostringstream out;
+        CTabular tab(out, "pident ppos");
+        std::string expected;
+        for (int part = 0; part <= length; ++part) {
+            tab.SetCounts(part, length, 0, 0, length - part);
+            tab.Print();
+            const double ident = length > 0 ? double(part) / length * 100.0 : 0.0;
+            const double pos = length > 0 ? double(length - part) / length * 100.0 : 0.0;
+            expected += printf_text("%.3f", ident) + "\t" + printf_text("%.2f", pos) + "\n";
+        }
+        ASSERT_EQ(out.str(), expected) << length;
+    }
+    for (double evalue : {1e-180, 2.5e-100, 1.005e-20, 3.335e-7, 0.000125, 0.00089999}) {
+        std::ostringstream out;
+        CTabular tab(out, "evalue");
+        tab.SetScores(1, 1.0, evalue);
+        tab.Print();
+        EXPECT_EQ(out.str(), printf_text("%.2e", evalue) + "\n") << evalue;
     }
 }
 

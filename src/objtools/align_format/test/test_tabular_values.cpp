@@ -190,3 +190,148 @@ TEST(TabularValues, IdListsSharedByWriters)
     lists.Clear();
     EXPECT_EQ(line(*s.scope, *to_local, false, true), "abc\tfirst\n");
 }
+
+namespace {
+
+const char* const kColumnFields =
+    "qseq sseq ttop nident positive mismatch gaps gapopen length qstart qend sstart send";
+
+// The values the columns take read through an alignment map, the reading the
+// writer's own walk over the segments is held to.
+std::string MapReading(const CSeq_align& aln, CScope& scope, const CVornMatrix<int>& matrix)
+{
+    CAlnVec vec(aln.GetSegs().GetDenseg(), scope);
+    vec.SetAaCodingChoice(CSeq_data::e_Vorneaa);
+    vec.SetGapCharacter('-');
+    std::string q, s;
+    vec.GetWholeAlnSeqString(0, q);
+    vec.GetWholeAlnSeqString(1, s);
+    int length = 0, gaps = 0, opens = 0;
+    CAlignFormatUtil::GetAlignLengths(vec, length, gaps, opens);
+    int ident = 0, positive = 0, run = 0;
+    std::string ttop;
+    for (size_t i = 0; i < std::min(q.size(), s.size()); ++i) {
+        if (q[i] == s[i]) {
+            ++ident;
+            ++positive;
+            ++run;
+            continue;
+        }
+        ttop += (run > 0 ? std::to_string(run) : std::string()) + q[i] + s[i];
+        run = 0;
+        positive += q[i] > 0  &&  s[i] > 0  &&  matrix(size_t(q[i]), size_t(s[i])) > 0;
+    }
+    ttop += run > 0 ? std::to_string(run) : std::string();
+    std::ostringstream out;
+    out << q << '\t' << s << '\t' << ttop << '\t' << ident << '\t' << positive << '\t'
+        << length - ident - gaps << '\t' << gaps << '\t' << opens << '\t' << length << '\t'
+        << vec.GetSeqStart(0) + 1 << '\t' << vec.GetSeqStop(0) + 1 << '\t'
+        << vec.GetSeqStart(1) + 1 << '\t' << vec.GetSeqStop(1) + 1 << '\n';
+    return out.str();
+}
+
+}  // namespace
+
+// Gaps at either end, runs of gap segments in one row and in turn in both,
+// a column gapped in both rows, rows that skip residues and an empty segment:
+// every value is the one the alignment map gives.
+TEST(TabularValues, SegmentReadingMatchesTheAlignmentMap)
+{
+    CSeqScope s;
+    s.Add("q", "MKVLAAGWSTRPQEDNX").Add("s", "MRVLSAGWTRPQKEDNY*A");
+    CVornMatrix<int> matrix(128, 128, -1);
+    matrix('K', 'R') = matrix('A', 'S') = matrix('X', 'Y') = 2;
+    const struct {
+        const char* starts;
+        const char* lens;
+        int numseg;
+    } cases[] = {
+        {"0, 0", "17", 1},
+        {"0, 0, -1, 5, 5, 6", "5, 1, 12", 3},
+        {"-1, 0, 0, 2, 5, -1, 10, 7", "2, 5, 5, 7", 4},
+        {"3, 0, 8, -1, 10, 5", "5, 2, 7", 3},
+        {"0, 0, 4, -1, 6, -1, 8, 4", "4, 2, 2, 9", 4},
+        {"0, 0, 4, -1, -1, 4, 7, 6", "4, 3, 2, 10", 4},
+        {"0, 0, -1, -1, 6, 6", "6, 3, 11", 3},
+        {"0, 0, -1, 5, 5, 8, -1, 12", "5, 3, 4, 6", 4},
+        {"0, 0, 8, 5", "5, 9", 2},
+        {"0, 0, 5, 5, 5, 5", "5, 0, 12", 3},
+        {"1, 2, -1, 7, 6, 12", "5, 5, 7", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.starts);
+        CRef<CSeq_align> aln =
+            DensegAlign("local str \"q\", local str \"s\"", c.starts, c.lens, c.numseg);
+        std::ostringstream out;
+        CTovinTabularInfo tab(out, kColumnFields);
+        ASSERT_EQ(tab.SetFields(*aln, *s, &matrix), 0);
+        tab.Print();
+        EXPECT_EQ(out.str(), MapReading(*aln, *s, matrix));
+    }
+}
+
+// Residues are kept per record: lines alternating between subjects, writers
+// sharing an owner's lists and another scope's record under the same id each
+// read their own letters.
+TEST(TabularValues, ResiduesKeptPerRecord)
+{
+    CSeqScope s, other;
+    s.Add("q", "MKVLAAGW").Add("a", "MKVLAAGW").Add("b", "MRVLSAGW");
+    other.Add("q", "MKVLAAGW").Add("a", "WWWWWWWW");
+    const auto aln = [](const char* subject) {
+        return DensegAlign(std::string("local str \"q\", local str \"") + subject + "\"",
+                           "0, 0", "8", 1);
+    };
+    CTovinTabularInfo::CIdLists lists;
+    const auto lines = [&](CScope& scope, const std::vector<const char*>& subjects) {
+        std::ostringstream out;
+        CTovinTabularInfo tab(out, "sseq nident");
+        tab.SetIdLists(&lists);
+        for (const char* subject : subjects) {
+            EXPECT_EQ(tab.SetFields(*aln(subject), scope), 0);
+            tab.Print();
+        }
+        return out.str();
+    };
+    const std::string ab = "MKVLAAGW\t8\nMRVLSAGW\t6\nMKVLAAGW\t8\n";
+    EXPECT_EQ(lines(*s, {"a", "b", "a"}), ab);
+    EXPECT_EQ(lines(*s, {"a", "b", "a"}), ab);
+    EXPECT_EQ(lines(*other, {"a"}), "WWWWWWWW\t1\n");
+    lists.Clear();
+    EXPECT_EQ(lines(*s, {"b"}), "MRVLSAGW\t6\n");
+}
+
+// What the segments cannot answer alone still goes through the map: a row
+// past its sequence's end fails the same way, a nucleotide row is read in
+// its own letters, a record made of pieces is read through the scope.
+TEST(TabularValues, AlignmentsTheSegmentsDoNotSettle)
+{
+    CSeqScope s;
+    s.Add("q", "MKVLAAGW").Add("s", "MKVL").Add("n", "ACGTACGT", "na");
+    (*s).AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local str \"d\" }, inst { repr delta, mol aa, length 8, "
+        "ext delta { literal { length 4, seq-data iupacaa \"MRVL\" }, literal { length 4, "
+        "seq-data iupacaa \"SAGW\" } } } }"));
+    CRef<CSeq_align> pieces = DensegAlign("local str \"q\", local str \"d\"", "0, 0", "8", 1);
+    std::ostringstream pieces_out;
+    CTovinTabularInfo pieces_tab(pieces_out, "sseq nident length");
+    EXPECT_EQ(pieces_tab.SetFields(*pieces, *s), 0);
+    pieces_tab.Print();
+    EXPECT_EQ(pieces_out.str(), "MRVLSAGW\t6\t8\n");
+
+    CRef<CSeq_align> past = DensegAlign("local str \"q\", local str \"s\"", "0, 0", "6", 1);
+    std::ostringstream out;
+    CTovinTabularInfo ends(out, "qstart qend sstart send length");
+    EXPECT_EQ(ends.SetFields(*past, *s), 0);
+    ends.Print();
+    EXPECT_EQ(out.str(), "1\t6\t1\t6\t6\n");
+    CTovinTabularInfo letters(out, "sseq");
+    EXPECT_THROW(letters.SetFields(*past, *s), CException);
+
+    CRef<CSeq_align> na = DensegAlign("local str \"q\", local str \"n\"", "0, 0", "8", 1);
+    std::ostringstream na_out;
+    CTovinTabularInfo na_tab(na_out, "sseq nident sstrand");
+    EXPECT_EQ(na_tab.SetFields(*na, *s), 0);
+    na_tab.Print();
+    EXPECT_EQ(na_out.str(), "ACGTACGT\t2\tplus\n");
+}
