@@ -66,7 +66,10 @@ std::vector<std::string> KeptProteinVolumePaths(const std::string& db, bool recu
     static auto& kept = *new std::map<std::pair<std::string, bool>, SEntry>;
 
     const std::vector<SFileStamp> stamps = s_NameStamps(db);
-    const std::pair<std::string, bool> key(db, recursive);
+    // A name without an alias file is one volume, listed alike with or
+    // without the walk into alias files: the program asks both ways.
+    const bool one_volume = !stamps.empty() && !stamps[0].present;
+    const std::pair<std::string, bool> key(db, recursive || one_volume);
     if (!stamps.empty()) {
         std::lock_guard<std::mutex> hold(s_Lock());
         const auto found = kept.find(key);

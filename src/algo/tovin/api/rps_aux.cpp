@@ -2,6 +2,8 @@
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/core/tovin_redo_alignment.hpp>
 
+#include "kept_readers.hpp"
+
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
@@ -195,19 +197,20 @@ struct SRpsVolume {
 }  // namespace
 
 /// The profile files sit beside each volume; a search opens those of the
-/// first volume of the name, in the reader's volume order.
+/// first volume of the name, in the reader's volume order.  The paths and
+/// the volume's reader are those the search keeps for itself (the search of
+/// a volume opens that volume), not found and opened a second time.
 static SRpsVolume s_FindFirstVolume(const std::string& rps_dbname)
 {
-    std::vector<std::string> paths;
-    CSeqDB::FindVolumePaths(rps_dbname, CSeqDB::eProtein, paths);
+    const std::vector<std::string> paths = KeptProteinVolumePaths(rps_dbname, true);
     if (paths.empty())
         VORN_THROW(CSeqDBException, eFileErr, "No volume found for " + rps_dbname);
     SRpsVolume vol;
     vol.base = paths.front();
-    CSeqDB volume(vol.base, CSeqDB::eProtein);
-    vol.lengths.resize(static_cast<size_t>(volume.GetNumOIDs()));
+    CRef<CSeqDB> volume = KeptProteinReader(vol.base);
+    vol.lengths.resize(static_cast<size_t>(volume->GetNumOIDs()));
     for (size_t oid = 0; oid < vol.lengths.size(); ++oid)
-        vol.lengths[oid] = volume.GetSeqLength(static_cast<int>(oid));
+        vol.lengths[oid] = volume->GetSeqLength(static_cast<int>(oid));
     return vol;
 }
 

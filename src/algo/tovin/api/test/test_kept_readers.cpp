@@ -58,6 +58,37 @@ TEST(KeptReaders, VolumePathsFollowTheAliasFile)
     EXPECT_EQ(KeptProteinVolumePaths(db, false), direct);
 }
 
+// One volume is listed alike with and without the walk into alias files,
+// an alias of aliases is not: whichever is asked first, each way gives what
+// the reader's own search gives.
+TEST(KeptReaders, VolumePathsWithAndWithoutTheWalk)
+{
+    CTempDir dir;
+    seqdb_test::WriteProfileDatabase(dir.Path(), "one", {{kTwo, "one"}});
+    seqdb_test::WriteProfileDatabase(dir.Path(), "set", {{kTwo, "a"}, {kThree, "b"}});
+    seqdb_test::WriteAliasFile(dir.Path() + "/mid", {"set"}, "mid");
+    seqdb_test::WriteAliasFile(dir.Path() + "/top", {"mid", "one"}, "top");
+    const struct {
+        const char* name;
+        bool        ways_part;
+    } cases[] = {{"one", false}, {"set", false}, {"mid", true}, {"top", true}};
+    for (const auto& c : cases) {
+        for (const bool walk_first : {false, true}) {
+            const std::string db = dir.Path() + "/" + c.name;
+            std::vector<std::string> walked, flat;
+            CSeqDB::FindVolumePaths(db, CSeqDB::eProtein, walked, nullptr, true, true);
+            CSeqDB::FindVolumePaths(db, CSeqDB::eProtein, flat, nullptr, false, true);
+            EXPECT_EQ(c.ways_part, walked != flat) << c.name;
+            if (walk_first) {
+                EXPECT_EQ(KeptProteinVolumePaths(db, true), walked) << c.name;
+            }
+            EXPECT_EQ(KeptProteinVolumePaths(db, false), flat) << c.name;
+            EXPECT_EQ(KeptProteinVolumePaths(db, true), walked) << c.name;
+            EXPECT_EQ(KeptProteinVolumePaths(db, false), flat) << c.name;
+        }
+    }
+}
+
 TEST(KeptReaders, MissingDatabaseFailsEveryTime)
 {
     CTempDir dir;

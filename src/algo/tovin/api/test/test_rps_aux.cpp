@@ -137,6 +137,24 @@ TEST(RpsAux, OpensOnlyTheFilesAsked)
     EXPECT_EQ(11, aux_only.GetGapOpeningCost());
 }
 
+// The volume's paths and reader are kept by name for the searches: a
+// database written again under the same name is read as it is now.
+TEST(RpsAux, ReadsADatabaseWrittenAgainUnderItsName)
+{
+    SDb db;
+    {
+        CTovinRPSInfo info(db.base);
+        EXPECT_EQ(3, info()->profile_header->num_profiles);
+    }
+    const std::vector<std::vector<std::uint8_t>> two(kConsensus.begin(), kConsensus.begin() + 2);
+    SRpsFixture fixture = seqdb_test::ConsensusFixture(two);
+    fixture.karlin_k = {0.25, 0.5};
+    WriteProfileVolume(db.base, fixture, two, "profiles");
+    CTovinRPSInfo info(db.base);
+    EXPECT_EQ(2, info()->profile_header->num_profiles);
+    EXPECT_EQ(2, info()->aux_info.karlin_k_count);
+}
+
 TEST(RpsAux, AuxIgnoresItsUnusedValues)
 {
     SDb db;
