@@ -224,36 +224,17 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline int32_t s_RowBlocks(
 }
 
 /// Columns filled + 1 to `to` (at most N) read from B, read from its end
-/// with `reversed`, into `columns`, sixteen at a time where B holds them;
-/// `filled` may pass `to`.  False at a residue the row tables lack.
+/// with `reversed`, into `columns`; `filled` may pass `to`.  False at a
+/// residue the row tables lack.  One residue at a time: B may end at a fence
+/// short of N (a translated window), and nothing past the fence is readable.
 TOVIN_SHORT_AVX2 inline bool s_ReadColumns(const uint8_t* B, bool reversed, int32_t N,
                                            int32_t to, int32_t& filled, uint8_t* columns)
 {
-    const __m128i highest = _mm_set1_epi8(kLetters - 1);
-    const __m128i backwards = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    while (filled < to) {
-        if (filled + 16 <= N) {
-            __m128i v;
-            if (reversed)
-                v = _mm_shuffle_epi8(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + N - filled - 16)),
-                    backwards);
-            else
-                v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + filled + 1));
-            const __m128i over = _mm_subs_epu8(v, highest);
-            if (_mm_testz_si128(over, over)) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + filled + 1), v);
-                filled += 16;
-                continue;
-            }
-        }
-        // One at a time, so that a residue past `to` is not met early.
-        for (; filled < to; ++filled) {
-            const uint8_t residue = reversed ? B[N - filled - 1] : B[filled + 1];
-            if (residue >= kLetters)
-                return false;
-            columns[filled + 1] = residue;
-        }
+    for (; filled < to; ++filled) {
+        const uint8_t residue = reversed ? B[N - filled - 1] : B[filled + 1];
+        if (residue >= kLetters)
+            return false;
+        columns[filled + 1] = residue;
     }
     return true;
 }
