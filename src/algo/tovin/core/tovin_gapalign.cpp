@@ -1322,8 +1322,28 @@ TOVIN_AVX2 static inline __m256i s_TopByte(__m256i v)
     return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xff), _mm256_set1_epi8(7));
 }
 
+/// 32 set bytes, then 32 clear: the 32 bytes from 32 - n set the lanes
+/// below n.
+alignas(64) static const int8_t kByteLaneMasks[64] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+/// Row a's score tables, letters 0-15 in the low half and 16-27 in the
+/// high, and their highest score taken into `top` (saturated words).
+TOVIN_AVX2 static inline __m256i s_ByteRowTables(const int32_t* row, __m256i* top)
+{
+    // The words hold letters 0-3 8-11 | 4-7 12-15 and 16-19 24-27 | 20-23
+    // 24-27, so the bytes' groups of four come as 0 8 16 24 | 4 12 20 24.
+    const SRowEighths r = s_RowEighths(row);
+    const __m256i w0 = _mm256_packs_epi32(r.r0, r.r1);
+    const __m256i w1 = _mm256_packs_epi32(r.r2, r.r3);
+    *top = _mm256_max_epi16(*top, _mm256_max_epi16(w0, w1));
+    return _mm256_permutevar8x32_epi32(_mm256_packs_epi16(w0, w1),
+                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
 struct SPassConstsByte {
-    __m256i neg, lanes, goe, ge, xdrop, reopen, shift, block_gaps;
+    __m256i neg, goe, ge, xdrop, reopen, shift, block_gaps;
 };
 
 /// A row's score tables, each in both halves, less the row's floor move.
@@ -1346,7 +1366,8 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockByte(
 {
     __m256i valid = k.neg;
     if (!kFull)
-        valid = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<int8_t>(b_size - b0)), k.lanes);
+        valid = _mm256_loadu_si256(
+            reinterpret_cast<const __m256i*>(kByteLaneMasks + 32 - (b_size - b0)));
     const __m256i e =
         _mm256_subs_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0)), p.lift);
     const __m256i scores = _mm256_or_si256(
@@ -1354,9 +1375,9 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockByte(
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low_columns + b0))),
         _mm256_shuffle_epi8(
             row.high, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high_columns + b0))));
-    // A dead cell above (below 0) leaves its diagonal dead whatever the score.
-    const __m256i diagonal =
-        _mm256_blendv_epi8(_mm256_adds_epi8(p.h_back, scores), k.neg, p.h_back);
+    // A dead cell above holds -128, and no table score reaches 128, so its
+    // diagonal stays below 0, as good as dead.
+    const __m256i diagonal = _mm256_adds_epi8(p.h_back, scores);
     const __m256i d = _mm256_max_epi8(diagonal, e);
     __m256i g = _mm256_adds_epi8(d, k.shift);
     if (!kFull)
@@ -1420,8 +1441,6 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
     int8_t* const E = band.E;
     SPassConstsByte k;
     k.neg = _mm256_set1_epi8(INT8_MIN);
-    k.lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                               19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     k.goe = _mm256_set1_epi8(static_cast<int8_t>(goe));
     k.ge = _mm256_set1_epi8(static_cast<int8_t>(gap_extend));
     k.xdrop = _mm256_set1_epi8(static_cast<int8_t>(x_drop));
@@ -1448,19 +1467,16 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
     low_columns[0] = SBand::SplitLow(0);
     high_columns[0] = SBand::SplitHigh(0);
 
-    int32_t row_floor = -x_drop;     // f(a)
-    int32_t best = 0;                // the best so far, in whole scores
+    int32_t row_floor = -x_drop;     // f(a); the best so far less x_drop
     __m256i lift = _mm256_setzero_si256();  // f(a) - f(a - 1)
     __m256i row_top = k.neg;
     for (int32_t a = 1; a <= M; ++a) {
         const int32_t* scores = band.Row(row_of, slot_of, a);
         if (!band.template Fill<true>(column_of, 32, 32))
             return -1;
-        SNarrowRow tables;
-        s_NarrowRow<true>(scores, &tables, &row_top);
-        const __m128i lift128 = _mm256_castsi256_si128(lift);
-        SByteRow row{_mm256_broadcastsi128_si256(_mm_subs_epi8(tables.low, lift128)),
-                     _mm256_broadcastsi128_si256(_mm_subs_epi8(tables.high, lift128))};
+        const __m256i lifted = _mm256_subs_epi8(s_ByteRowTables(scores, &row_top), lift);
+        SByteRow row{_mm256_permute2x128_si256(lifted, lifted, 0x00),
+                     _mm256_permute2x128_si256(lifted, lifted, 0x11)};
         band.BeginRow(a, 32);
         const int32_t b_size = band.b_size;
         int32_t b0 = band.first_b;
@@ -1478,7 +1494,6 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
         // The next row's floor move is this row's best less x_drop.
         lift = p.floor;
         const int32_t row_best = static_cast<int8_t>(_mm256_cvtsi256_si32(p.s_carry));
-        best = row_floor + row_best;
         int32_t first_alive = -1, last_alive = -1;
         {
             int32_t b = band.first_b;
@@ -1502,10 +1517,11 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
         if (!more)
             break;
     }
-    const __m256i over = _mm256_cmpgt_epi16(row_top, _mm256_set1_epi16(static_cast<int16_t>(row_limit)));
+    const __m256i over =
+        _mm256_cmpgt_epi16(row_top, _mm256_set1_epi16(static_cast<int16_t>(row_limit)));
     if (!_mm256_testz_si256(over, over))
         return -1;
-    band.best = best;
+    band.best = row_floor + x_drop;
     return band.Finish(a_offset, b_offset);
 }
 
