@@ -678,8 +678,9 @@ struct SVectorBand {
     /// Columns read to the band's end and a vector's overrun of `lanes`
     /// past it; false on a residue the row lookup does not cover.  With
     /// kSplit each column is kept as the narrow pass's two shuffle indices
-    /// (SplitLow, SplitHigh), the second ga->band_columns_capacity on.
-    template <bool kSplit = false, class TColumnOf>
+    /// (SplitLow, SplitHigh), the second ga->band_columns_capacity on;
+    /// without kHigh only the first, for a pass that makes the second.
+    template <bool kSplit = false, bool kHigh = true, class TColumnOf>
     bool Fill(TColumnOf column_of, int32_t lanes, int32_t ahead = 0)
     {
         if (filled >= std::min(b_size + lanes, N))
@@ -696,7 +697,8 @@ struct SVectorBand {
                 return false;
             if (kSplit) {
                 low[b + 1] = SplitLow(residue);
-                high[b + 1] = SplitHigh(residue);
+                if (kHigh)
+                    high[b + 1] = SplitHigh(residue);
             } else {
                 low[b + 1] = residue;
             }
@@ -704,7 +706,7 @@ struct SVectorBand {
         filled = b;
         if (b == N) {  // the lanes past the last column read residue 0
             memset(low + N + 1, kSplit ? SplitLow(0) : 0, lanes);
-            if (kSplit)
+            if (kSplit && kHigh)
                 memset(high + N + 1, SplitHigh(0), lanes);
         }
         return true;
@@ -1322,8 +1324,28 @@ TOVIN_AVX2 static inline __m256i s_TopByte(__m256i v)
     return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xff), _mm256_set1_epi8(7));
 }
 
+/// 32 set bytes, then 32 clear: the 32 bytes from 32 - n set the lanes
+/// below n.
+alignas(64) static const int8_t kByteLaneMasks[64] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+/// Row a's score tables, letters 0-15 in the low half and 16-27 in the
+/// high, and their highest score taken into `top` (saturated words).
+TOVIN_AVX2 static inline __m256i s_ByteRowTables(const int32_t* row, __m256i* top)
+{
+    // The words hold letters 0-3 8-11 | 4-7 12-15 and 16-19 24-27 | 20-23
+    // 24-27, so the bytes' groups of four come as 0 8 16 24 | 4 12 20 24.
+    const SRowEighths r = s_RowEighths(row);
+    const __m256i w0 = _mm256_packs_epi32(r.r0, r.r1);
+    const __m256i w1 = _mm256_packs_epi32(r.r2, r.r3);
+    *top = _mm256_max_epi16(*top, _mm256_max_epi16(w0, w1));
+    return _mm256_permutevar8x32_epi32(_mm256_packs_epi16(w0, w1),
+                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
 struct SPassConstsByte {
-    __m256i neg, lanes, goe, ge, xdrop, reopen, shift, block_gaps;
+    __m256i neg, goe, ge, xdrop, reopen, shift, block_gaps;
 };
 
 /// A row's score tables, each in both halves, less the row's floor move.
@@ -1342,21 +1364,23 @@ struct SBytePass {
 template <bool kFull>
 TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockByte(
     SBytePass& p, const SPassConstsByte& k, const SByteRow& row, int32_t b0, int32_t b_size,
-    int8_t* H, int8_t* E, const uint8_t* low_columns, const uint8_t* high_columns)
+    int8_t* H, int8_t* E, const uint8_t* columns)
 {
     __m256i valid = k.neg;
     if (!kFull)
-        valid = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<int8_t>(b_size - b0)), k.lanes);
+        valid = _mm256_loadu_si256(
+            reinterpret_cast<const __m256i*>(kByteLaneMasks + 32 - (b_size - b0)));
     const __m256i e =
         _mm256_subs_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0)), p.lift);
-    const __m256i scores = _mm256_or_si256(
-        _mm256_shuffle_epi8(row.low,
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low_columns + b0))),
-        _mm256_shuffle_epi8(
-            row.high, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high_columns + b0))));
-    // A dead cell above (below 0) leaves its diagonal dead whatever the score.
-    const __m256i diagonal =
-        _mm256_blendv_epi8(_mm256_adds_epi8(p.h_back, scores), k.neg, p.h_back);
+    // k.neg's bytes (0x80) turn a column's first index into its second.
+    const __m256i low_index =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + b0));
+    const __m256i scores =
+        _mm256_or_si256(_mm256_shuffle_epi8(row.low, low_index),
+                        _mm256_shuffle_epi8(row.high, _mm256_xor_si256(low_index, k.neg)));
+    // A dead cell above holds -128, and no table score reaches 128, so its
+    // diagonal stays below 0, as good as dead.
+    const __m256i diagonal = _mm256_adds_epi8(p.h_back, scores);
     const __m256i d = _mm256_max_epi8(diagonal, e);
     __m256i g = _mm256_adds_epi8(d, k.shift);
     if (!kFull)
@@ -1420,8 +1444,6 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
     int8_t* const E = band.E;
     SPassConstsByte k;
     k.neg = _mm256_set1_epi8(INT8_MIN);
-    k.lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                               19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     k.goe = _mm256_set1_epi8(static_cast<int8_t>(goe));
     k.ge = _mm256_set1_epi8(static_cast<int8_t>(gap_extend));
     k.xdrop = _mm256_set1_epi8(static_cast<int8_t>(x_drop));
@@ -1443,42 +1465,46 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
     k.reopen = _mm256_sub_epi8(lane_ge, k.ge);
     k.block_gaps = _mm256_set1_epi8(static_cast<int8_t>(32 * gap_extend));
     using SBand = decltype(band);
-    uint8_t* const low_columns = band.columns;
-    uint8_t* const high_columns = band.columns + ga->band_columns_capacity;
-    low_columns[0] = SBand::SplitLow(0);
-    high_columns[0] = SBand::SplitHigh(0);
+    // Only the columns' first indices are kept.
+    uint8_t* const columns = band.columns;
+    columns[0] = SBand::SplitLow(0);
+    static_assert(static_cast<uint8_t>(SBand::SplitLow(27) ^ 0x80) == SBand::SplitHigh(27)
+                      && static_cast<uint8_t>(SBand::SplitLow(0) ^ 0x80) == SBand::SplitHigh(0),
+                  "a column's second index is its first with the top bit flipped");
 
-    int32_t row_floor = -x_drop;     // f(a)
-    int32_t best = 0;                // the best so far, in whole scores
+    int32_t row_floor = -x_drop;     // f(a); the best so far less x_drop
     __m256i lift = _mm256_setzero_si256();  // f(a) - f(a - 1)
     __m256i row_top = k.neg;
     for (int32_t a = 1; a <= M; ++a) {
         const int32_t* scores = band.Row(row_of, slot_of, a);
-        if (!band.template Fill<true>(column_of, 32, 32))
+        if (!band.template Fill<true, false>(column_of, 32, 32))
             return -1;
-        SNarrowRow tables;
-        s_NarrowRow<true>(scores, &tables, &row_top);
-        const __m128i lift128 = _mm256_castsi256_si128(lift);
-        SByteRow row{_mm256_broadcastsi128_si256(_mm_subs_epi8(tables.low, lift128)),
-                     _mm256_broadcastsi128_si256(_mm_subs_epi8(tables.high, lift128))};
+        const __m256i lifted = _mm256_subs_epi8(s_ByteRowTables(scores, &row_top), lift);
+        SByteRow row{_mm256_permute2x128_si256(lifted, lifted, 0x00),
+                     _mm256_permute2x128_si256(lifted, lifted, 0x11)};
         band.BeginRow(a, 32);
         const int32_t b_size = band.b_size;
         int32_t b0 = band.first_b;
         const __m256i h_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
         SBytePass p{s_UpByte(h_first, k.neg), k.neg, k.xdrop, _mm256_setzero_si256(), lift, -1};
-        for (; b0 + 32 <= b_size; b0 += 32) {
+        // Most bands hold one full block at most: the first is taken on
+        // its own, without the setting up of a loop.
+        if (b0 + 32 <= b_size) {
             __asm__("" : "+m"(k));
-            s_BlockByte<true>(p, k, row, b0, b_size, H, E, low_columns, high_columns);
+            s_BlockByte<true>(p, k, row, b0, b_size, H, E, columns);
+            for (b0 += 32; b0 + 32 <= b_size; b0 += 32) {
+                __asm__("" : "+m"(k));
+                s_BlockByte<true>(p, k, row, b0, b_size, H, E, columns);
+            }
         }
         if (b0 < b_size) {
             __asm__("" : "+m"(k));
-            s_BlockByte<false>(p, k, row, b0, b_size, H, E, low_columns, high_columns);
+            s_BlockByte<false>(p, k, row, b0, b_size, H, E, columns);
             b0 += 32;
         }
         // The next row's floor move is this row's best less x_drop.
         lift = p.floor;
         const int32_t row_best = static_cast<int8_t>(_mm256_cvtsi256_si32(p.s_carry));
-        best = row_floor + row_best;
         int32_t first_alive = -1, last_alive = -1;
         {
             int32_t b = band.first_b;
@@ -1502,10 +1528,11 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
         if (!more)
             break;
     }
-    const __m256i over = _mm256_cmpgt_epi16(row_top, _mm256_set1_epi16(static_cast<int16_t>(row_limit)));
+    const __m256i over =
+        _mm256_cmpgt_epi16(row_top, _mm256_set1_epi16(static_cast<int16_t>(row_limit)));
     if (!_mm256_testz_si256(over, over))
         return -1;
-    band.best = best;
+    band.best = row_floor + x_drop;
     return band.Finish(a_offset, b_offset);
 }
 
