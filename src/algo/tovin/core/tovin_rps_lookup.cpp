@@ -179,18 +179,26 @@ void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int
 
 #if defined(__SSE2__)
 // Eight words a step, less `less`, packed with saturation, which keeps every
-// word in the 16-bit range as it is; returns how many it wrote.
+// word in the 16-bit range as it is; returns how many it wrote.  Of eight
+// or more, the last step ends at the last word and writes some of the step
+// before again: most runs of the cut hits are a few steps, and their last
+// words one by one cost about as much as the steps.
 static inline int64_t s_NarrowSse2(const int32_t* words, int64_t count, int32_t less, int16_t* to)
 {
     const __m128i minus = _mm_set1_epi32(less);
-    int64_t i = 0;
-    for (; i + 8 <= count; i += 8) {
+    const auto step = [&](int64_t i) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
                          _mm_packs_epi32(_mm_sub_epi32(a, minus), _mm_sub_epi32(b, minus)));
-    }
-    return i;
+    };
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        step(i);
+    if (i == count || i == 0)
+        return i;
+    step(count - 8);
+    return count;
 }
 #endif
 
@@ -517,11 +525,14 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             const int32_t* at = more + i;
             const int32_t* const stop = more + (count - 1);
 #if defined(__SSE2__)
+            // at < stop8 while eight are left: a compare of pointers, where
+            // stop - at was made again at every step.
+            const int32_t* const stop8 = stop - more >= 8 ? stop - 7 : more;
             // Eight a step while the eighth lies in the range, and so the
             // seven before it, as the hits ascend: their buckets, below
             // 16, in one vector of 16-bit lanes, each taken out to count.
             const __m128i lifted = _mm_set1_epi32(static_cast<int32_t>(lift));
-            for (; stop - at >= 8 && static_cast<uint32_t>(at[7]) < limit; at += 8) {
+            for (; at < stop8 && static_cast<uint32_t>(at[7]) < limit; at += 8) {
                 const auto bucket = [&](int k) {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
                     return _mm_srli_epi32(_mm_sub_epi32(v, lifted), kRPSBucketBits);
@@ -623,7 +634,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                 to += kCountWords;
                 // Hits k .. k + count - 1 of the stretch, which lie in the
                 // range: each offset fits 16 bits.
-                const auto put = [&](int32_t k, int32_t count) {
+                const auto put = [&](int32_t k, int32_t count) __attribute__((always_inline)) {
                     if (k == 0 && count > 0) {
                         *to++ = static_cast<uint16_t>(cell.entries[0] - w1 - shift);
                         ++k;
@@ -650,7 +661,15 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                                    + 1 - k;
                             *to++ = static_cast<uint16_t>(size);
                         }
-                        put(k, size);
+                        if (size > 0 && size < 8 && k > 0 && end - k >= 8) {
+                            // One step of eight, the rest of them the next
+                            // buckets' hits, which those write again after.
+                            s_NarrowWords(more + k - 1, 8, w1 + shift,
+                                          reinterpret_cast<int16_t*>(to), false);
+                            to += size;
+                        } else {
+                            put(k, size);
+                        }
                         k += size;
                     }
                 }

@@ -926,6 +926,38 @@ TEST(RpsScan, CellsInOrderCountLongBucketsInAWordOfTheirOwn)
     RPSLookupTableDestruct(lut);
 }
 
+// A range with a long bucket writes its short buckets eight hits at a time
+// where eight are left in the range, the later buckets writing theirs over
+// the rest: short buckets before a long one, a short one ending the range
+// with exactly eight left at its start, and one of seven with fewer left.
+TEST(RpsScan, ShortBucketsBesideALongOneKeepTheirHits)
+{
+    const int32_t range = 1 << kRPSRangeBits;
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    const int32_t word_c = (3 << 10) | (3 << 5) | 3;
+    // {range, bucket, hits}, in database order.
+    const struct {
+        int32_t range, bucket, hits;
+    } runs_a[] = {{0, 0, 2}, {0, 1, 3}, {0, 2, 15}, {0, 4, 1}, {0, 5, 7}, {0, 6, 1}, {1, 0, 3}},
+      runs_c[] = {{0, 3, 16}, {0, 7, 7}, {0, 9, 1}, {2, 1, 4}};
+    const auto offsets = [&](const auto& runs) {
+        std::vector<int32_t> to;
+        for (const auto& r : runs)
+            for (int32_t i = 0; i < r.hits; ++i)
+                to.push_back(r.range * range + r.bucket * kRPSBucketSize + 100 + 3 * i);
+        return to;
+    };
+    SCellsByHand hand({{word_a, offsets(runs_a)}, {word_c, offsets(runs_c)}}, 3 * range + 100);
+    RPSLookupTable* lut = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+    ASSERT_NE(lut->range_hits, nullptr);
+    ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+    std::vector<uint8_t> residues{1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 3, 3, 3, 3};
+    TOVIN_SequenceBlk subject = SequenceOver(residues);
+    s_ExpectRangesAsWhole(lut, subject);
+    RPSLookupTableDestruct(lut);
+}
+
 // A range whose buckets hold at most a block of a word's hits writes each
 // in one block; one more in any bucket takes the longer way for the whole
 // range.  In database order and not, each bucket as the whole scan gives it.
