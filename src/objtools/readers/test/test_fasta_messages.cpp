@@ -156,6 +156,43 @@ std::vector<SCase> s_Cases(void)
         {"gap line as letters", kNuc, ">q\nAC\n>?5\nGT\n", {"lcl|q||ACNNNNNGT|"}, {}, ""},
         {"bad gap size", kNuc, ">q\nAC\n>?0\nGT\n", {"lcl|q||ACNGT|"},
          {"W 28 CFastaReader: Bad gap size at line 3"}, ""},
+        {"first line judged by its first 70 bytes", kProt,
+         ">q\n" + std::string(70, 'M') + std::string(30, '%') + "\n",
+         {"lcl|q||" + std::string(70, 'M') + "|"},
+         {"W 23 FASTA-Reader: Ignoring invalid residues at position(s): On line 2: 71-100"}, ""},
+        {"first line judged up to a semicolon", kProt, ">q\nMKLVMK;%%%%%%\n", {"lcl|q||MKLVMK|"},
+         {}, ""},
+        {"high bytes count against the first line", kProt, ">q\nMK\xe9\xe9\xe9\xe9\n",
+         {"lcl|q||MK|"},
+         {"E 40 CFastaReader: Near line 2, there's a line that doesn't look like plausible "
+          "data, but it's not marked as defline or comment.",
+          "W 23 FASTA-Reader: Ignoring invalid residues at position(s): On line 2: 3-6"},
+         "CFastaReader: Near line 2, there's a line that doesn't look like plausible data, "
+         "but it's not marked as defline or comment."},
+        {"ambiguous nucleotides in the first line", kNuc | F::fFixedMolType, ">q\nNNNNRYKMAC\n",
+         {"lcl|q||NNNNRYKMAC|"},
+         {"W 22 FASTA-Reader: Start of first data line in seq is about 80% ambiguous "
+          "nucleotides (shouldn't be over 40%)"}, ""},
+        {"ambiguity letters in a protein's first line", kProt, ">q\nBDHKMNRSUVWY\n",
+         {"lcl|q||BDHKMNRSUVWY|"}, {}, ""},
+        {"hyphens in the first line", kNuc, ">q\n------%\n", {"lcl|q||------|"},
+         {"W 23 FASTA-Reader: Ignoring invalid residues at position(s): On line 2: 7"}, ""},
+        {"skipped hyphens in the first line", kNuc | F::fSkipHyphens, ">q\n------%\n",
+         {"lcl|q|||"},
+         {"E 40 CFastaReader: Near line 2, there's a line that doesn't look like plausible "
+          "data, but it's not marked as defline or comment.",
+          "W 22 FASTA-Reader: Start of first data line in seq is about 100% ambiguous "
+          "nucleotides (shouldn't be over 40%)",
+          "W 32 CFastaReader: Hyphens are invalid and will be ignored around line 2",
+          "W 23 FASTA-Reader: Ignoring invalid residues at position(s): On line 2: 7",
+          "E 40 FASTA-Reader: No residues given"},
+         "CFastaReader: Near line 2, there's a line that doesn't look like plausible data, "
+         "but it's not marked as defline or comment."},
+        {"a lower-case letter after each length of upper-case run", kProt,
+         ">a\nMKLa\n>b\nMKLVa\n>c\nMKLVMa\n>d\nMKLVMKLa\n>e\nMKLVMKLVa\n>f\nMKLVMKLVM1K\n",
+         {"lcl|a||MKLA|3-3", "lcl|b||MKLVA|4-4", "lcl|c||MKLVMA|5-5", "lcl|d||MKLVMKLA|7-7",
+          "lcl|e||MKLVMKLVA|8-8", "lcl|f||MKLVMKLVMK|"},
+         {"W 23 FASTA-Reader: Ignoring invalid residues at position(s): On line 12: 10"}, ""},
     };
 }
 
