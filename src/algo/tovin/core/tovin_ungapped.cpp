@@ -190,6 +190,14 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
 // lies at `columns` + m plus `OFFSET` bytes, its score at the diagonal's
 // row `base` plus the column; a gain keeps m in `BEST`, and `STOP` may
 // leave for `EXIT` earlier than the drop-off.
+// Both walks' operands: the step count, the running and floor scores, the
+// two gains' positions and three scratch registers.
+#define VORN_PAIR_OPERANDS                                                       \
+    : [m] "+r"(m), [score] "+r"(score), [floor] "+r"(floor), [best_a] "+r"(best_a), \
+      [best_b] "+r"(best_b), [column] "=&r"(column), [value] "=&r"(value),         \
+      [lowered] "=&r"(lowered)                                                     \
+    : [columns] "r"(columns), [base] "r"(base), [less] "r"(less)                   \
+    : "cc", "memory"
 #define VORN_PAIR_STEP(OFFSET, BEST, STOP, EXIT)                               \
             "movslq " OFFSET "(%[columns], %[m], 4), %[column]\n\t"          \
             "movswl (%[base], %[column], 2), %k[value]\n\t"                  \
@@ -249,11 +257,7 @@ __attribute__((always_inline)) static inline int32_t s_NarrowLeft(const int32_t*
             "jl 2f\n\t"
             VORN_PAIR_STEP("4", "best_a", "", "2f")
             "2:"
-            : [m] "+r"(m), [score] "+r"(score), [floor] "+r"(floor), [best_a] "+r"(best_a),
-              [best_b] "+r"(best_b), [column] "=&r"(column), [value] "=&r"(value),
-              [lowered] "=&r"(lowered)
-            : [columns] "r"(columns), [base] "r"(base), [less] "r"(less)
-            : "cc", "memory");
+            VORN_PAIR_OPERANDS);
     const int64_t best_k = std::min(best_a + 1, best_b);
     *length = static_cast<int32_t>(n + 1 - best_k);
     return static_cast<int32_t>(floor) + dropoff;
@@ -292,11 +296,7 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRight(const int32_t
             "7:\n\t"
             "addq $1, %[m]\n"
             "2:"
-            : [m] "+r"(m), [score] "+r"(score), [floor] "+r"(floor), [best_a] "+r"(best_a),
-              [best_b] "+r"(best_b), [column] "=&r"(column), [value] "=&r"(value),
-              [lowered] "=&r"(lowered)
-            : [columns] "r"(columns), [base] "r"(base), [less] "r"(less)
-            : "cc", "memory");
+            VORN_PAIR_OPERANDS);
 #undef VORN_RIGHT_STOP
     const int64_t best_k = std::max(best_a - 1, best_b);
     *length = static_cast<int32_t>(n + 1 + best_k);
@@ -304,6 +304,7 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRight(const int32_t
     return static_cast<int32_t>(floor) + dropoff;
 }
 #undef VORN_PAIR_STEP
+#undef VORN_PAIR_OPERANDS
 #endif
 
 __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScore<int16_t, false>& score_of, int32_t q,
