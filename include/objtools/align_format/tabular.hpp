@@ -158,33 +158,28 @@ public:
             m_Residues.Clear();
         }
 
+    private:
+        friend class CTovinTabularInfo;
         /// The protein letters of records, read once: the query and a few
         /// subjects fill all of a writer's lines.
-        class CResidues
+        struct SResidues
         {
-        public:
             void Clear(void)
             {
                 m_Records.clear();
                 m_Bytes = 0;
             }
-
-        private:
-            friend class CTovinTabularInfo;
             std::map<const objects::CBioseq*,
                      std::pair<CConstRef<objects::CBioseq>, std::string>> m_Records;
             size_t m_Bytes = 0;
         };
-
-    private:
-        friend class CTovinTabularInfo;
         // by record and by the writer's setting for local ids; the record is
         // held so that its address names it while the entry lives
         typedef std::map<std::pair<const objects::CBioseq*, bool>,
                          std::pair<CConstRef<objects::CBioseq>, TSeqIdList>> TLists;
         TLists m_Queries;
         TLists m_Subjects;
-        CResidues m_Residues;
+        SResidues m_Residues;
     };
 
     CTovinTabularInfo(std::ostream& ostr, const std::string& format = kDfltArgTabularOutputFmt,
@@ -334,13 +329,14 @@ private:
                                  const CVornMatrix<int>* matrix, int num_ident);
     /// The record's letters in the extended protein coding, or null when
     /// the record cannot be had.
-    const std::string* x_ProteinResidues(const objects::CBioseq_Handle& bh);
+    const std::string* x_ProteinResidues(const objects::CBioseq_Handle& bh,
+                                         CIdLists::SResidues& store);
     /// Identities, positives and, when shown, the traceback of the two
     /// aligned strings.
     void x_CountColumns(const CVornMatrix<int>* matrix, int& num_ident, int& positives);
 
     /// Residues for a writer without an owner's lists.
-    CIdLists::CResidues m_OwnResidues;
+    CIdLists::SResidues m_OwnResidues;
 };
 
 /// The tabular report of the immunoglobulin search: each line starts with

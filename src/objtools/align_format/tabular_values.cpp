@@ -664,7 +664,8 @@ void CTovinTabularInfo::x_CountColumns(const CVornMatrix<int>* matrix, int& num_
     }
 }
 
-const std::string* CTovinTabularInfo::x_ProteinResidues(const CBioseq_Handle& bh)
+const std::string* CTovinTabularInfo::x_ProteinResidues(const CBioseq_Handle& bh,
+                                                        CIdLists::SResidues& store)
 {
     // Only a raw record's letters are its own; others may be read through
     // whatever the scope holds.
@@ -675,7 +676,6 @@ const std::string* CTovinTabularInfo::x_ProteinResidues(const CBioseq_Handle& bh
     if ( !record ) {
         return nullptr;
     }
-    CIdLists::CResidues& store = m_IdLists ? m_IdLists->m_Residues : m_OwnResidues;
     auto found = store.m_Records.find(record.GetPointer());
     if (found == store.m_Records.end()) {
         std::string residues;
@@ -747,11 +747,12 @@ bool CTovinTabularInfo::x_SetPlainProteinValues(const CDense_seg& ds,
         ( !m_IsTovinn  &&  ident_fields )) {
         // An owner that never clears still holds a bounded store; it is
         // emptied before, not between, the two look-ups that are used.
-        CIdLists::CResidues& store = m_IdLists ? m_IdLists->m_Residues : m_OwnResidues;
+        CIdLists::SResidues& store = m_IdLists ? m_IdLists->m_Residues : m_OwnResidues;
         if (store.m_Records.size() >= 4096  ||  store.m_Bytes >= (size_t(64) << 20)) {
             store.Clear();
         }
-        const std::string* residues[2] = {x_ProteinResidues(query), x_ProteinResidues(subject)};
+        const std::string* residues[2] = {x_ProteinResidues(query, store),
+                                          x_ProteinResidues(subject, store)};
         if ( !residues[0]  ||  !residues[1]  ||
              residues[0]->size() < stop[0]  ||  residues[1]->size() < stop[1] ) {
             return false;
