@@ -26,6 +26,11 @@ namespace tovin {
 void CheckForFreqRatioFile(const std::string& rps_dbname, CRef<CTovinOptionsHandle>& opt_handle,
                            bool is_rpstovin);
 
+/// The same for one database, already opened as `opened` (a protein
+/// database of that name): its volumes are read from it, not found again.
+void CheckForFreqRatioFile(const std::string& rps_dbname, const CSeqDB& opened,
+                           CRef<CTovinOptionsHandle>& opt_handle, bool is_rpstovin);
+
 /// Builds the database adapter and fills the scope for the search and its
 /// report, from the search database or the subject sequences of a
 /// two-sequence search that the database options hold.

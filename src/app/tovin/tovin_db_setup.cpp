@@ -32,6 +32,30 @@ std::vector<std::string> s_SplitAtBlanks(const std::string& names)
 
 }  // namespace
 
+namespace {
+
+// Every volume needs its frequencies: a later one without them would fail
+// only during the search.
+bool s_EveryVolumeHasFreqs(const std::vector<std::string>& paths)
+{
+    return std::all_of(paths.begin(), paths.end(),
+                       [](const std::string& p) { return CFile(p + ".freq").IsFile(); });
+}
+
+void s_NoCompositionWithout(const std::vector<std::string>& missing,
+                            CRef<CTovinOptionsHandle>& opt_handle, bool is_rpstovin)
+{
+    if (missing.empty())
+        return;
+    opt_handle->SetOptions().SetCompositionBasedStats(eTovinCompoOff);
+    LOG_POST(Warning << NStr::Join(missing, ", ") << " contain(s) no freq ratios "
+                     << "needed for composition-based statistics.\n"
+                     << (is_rpstovin ? "RPSTOVIN" : "VAREDEDAVI")
+                     << " will be run without composition-based statistics.");
+}
+
+}  // namespace
+
 void CheckForFreqRatioFile(const std::string& rps_dbname, CRef<CTovinOptionsHandle>& opt_handle,
                            bool is_rpstovin)
 {
@@ -43,21 +67,23 @@ void CheckForFreqRatioFile(const std::string& rps_dbname, CRef<CTovinOptionsHand
         // A database that is not there is the reader's error, reported as a
         // database error whatever the composition mode.
         CSeqDB::FindVolumePaths(name, CSeqDB::eProtein, paths, nullptr, true, true);
-        // Every volume needs its frequencies: a later one without them would
-        // fail only during the search.
-        const bool all_there = std::all_of(paths.begin(), paths.end(), [](const std::string& p) {
-            return CFile(p + ".freq").IsFile();
-        });
-        if (!all_there)
+        if (!s_EveryVolumeHasFreqs(paths))
             missing.push_back(name);
     }
-    if (missing.empty())
+    s_NoCompositionWithout(missing, opt_handle, is_rpstovin);
+}
+
+void CheckForFreqRatioFile(const std::string& rps_dbname, const CSeqDB& opened,
+                           CRef<CTovinOptionsHandle>& opt_handle, bool is_rpstovin)
+{
+    if (opt_handle->GetOptions().GetCompositionBasedStats() == eTovinCompoOff)
         return;
-    opt_handle->SetOptions().SetCompositionBasedStats(eTovinCompoOff);
-    LOG_POST(Warning << NStr::Join(missing, ", ") << " contain(s) no freq ratios "
-                     << "needed for composition-based statistics.\n"
-                     << (is_rpstovin ? "RPSTOVIN" : "VAREDEDAVI")
-                     << " will be run without composition-based statistics.");
+    std::vector<std::string> paths;
+    opened.FindVolumePaths(paths, true);
+    std::vector<std::string> missing;
+    if (!s_EveryVolumeHasFreqs(paths))
+        missing.push_back(rps_dbname);
+    s_NoCompositionWithout(missing, opt_handle, is_rpstovin);
 }
 
 std::string RegisterOMDataLoader(CRef<CSeqDB> db_handle)

@@ -416,6 +416,14 @@ void Tovin_MakeStartBinLanes(const Tovin_MatrixInfo* info, const uint16_t* bins,
 }
 
 #ifdef TOVIN_COMPO_AVX2
+// A step's four letters widened straight from memory.
+__attribute__((target("avx2"))) static inline __m128i s_FourLetters(const uint8_t* four)
+{
+    int32_t v;
+    memcpy(&v, four, sizeof v);
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+}
+
 __attribute__((target("avx2"))) static void s_SumStartBinLanesAvx2(double* probs,
                                                                    const double* share,
                                                                    const uint8_t* letters,
@@ -427,39 +435,30 @@ __attribute__((target("avx2"))) static void s_SumStartBinLanesAvx2(double* probs
     const __m256d zero = _mm256_setzero_pd();
     const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     for (int g = 0; g < n_groups; ++g, groups += kTovinStartLanes + 1) {
-        const int32_t steps = groups[kTovinStartLanes];
+        const size_t steps = size_t(groups[kTovinStartLanes]);
+        const uint8_t* const fours = letters + (steps / 4) * 4 * kTovinStartLanes;
+        const uint8_t* const end = letters + steps * kTovinStartLanes;
         __m256d sum = _mm256_setzero_pd();
-        int32_t t = 0;
-        // Four steps from one load.
-        for (; t + 4 <= steps; t += 4, letters += 4 * kTovinStartLanes) {
-            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters));
-            sum = _mm256_add_pd(sum, _mm256_mask_i32gather_pd(zero, share,
-                                                              _mm_cvtepu8_epi32(sixteen), all,
+        // Four steps at a time, then one.
+        for (; letters != fours; letters += 4 * kTovinStartLanes) {
+            sum = _mm256_add_pd(sum, _mm256_mask_i32gather_pd(zero, share, s_FourLetters(letters), all,
                                                               sizeof(double)));
-            sum = _mm256_add_pd(
-                sum, _mm256_mask_i32gather_pd(zero, share,
-                                              _mm_cvtepu8_epi32(_mm_srli_si128(sixteen, 4)), all,
-                                              sizeof(double)));
-            sum = _mm256_add_pd(
-                sum, _mm256_mask_i32gather_pd(zero, share,
-                                              _mm_cvtepu8_epi32(_mm_srli_si128(sixteen, 8)), all,
-                                              sizeof(double)));
-            sum = _mm256_add_pd(
-                sum, _mm256_mask_i32gather_pd(zero, share,
-                                              _mm_cvtepu8_epi32(_mm_srli_si128(sixteen, 12)),
-                                              all, sizeof(double)));
+            sum = _mm256_add_pd(sum, _mm256_mask_i32gather_pd(zero, share, s_FourLetters(letters + 4), all,
+                                                              sizeof(double)));
+            sum = _mm256_add_pd(sum, _mm256_mask_i32gather_pd(zero, share, s_FourLetters(letters + 8), all,
+                                                              sizeof(double)));
+            sum = _mm256_add_pd(sum, _mm256_mask_i32gather_pd(zero, share, s_FourLetters(letters + 12),
+                                                              all, sizeof(double)));
         }
-        for (; t < steps; ++t, letters += kTovinStartLanes) {
-            int32_t four;
-            memcpy(&four, letters, sizeof four);
-            const __m128i at = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
-            sum = _mm256_add_pd(sum,
-                                _mm256_mask_i32gather_pd(zero, share, at, all, sizeof(double)));
-        }
-        double lanes[kTovinStartLanes];
-        _mm256_storeu_pd(lanes, sum);
-        for (int j = 0; j < kTovinStartLanes; ++j)
-            probs[groups[j]] = lanes[j];
+        for (; letters != end; letters += kTovinStartLanes)
+            sum = _mm256_add_pd(sum, _mm256_mask_i32gather_pd(zero, share, s_FourLetters(letters), all,
+                                                              sizeof(double)));
+        // The four sums stored from the register, not through memory.
+        const __m128d low = _mm256_castpd256_pd128(sum), high = _mm256_extractf128_pd(sum, 1);
+        _mm_storel_pd(probs + groups[0], low);
+        _mm_storeh_pd(probs + groups[1], low);
+        _mm_storel_pd(probs + groups[2], high);
+        _mm_storeh_pd(probs + groups[3], high);
     }
 }
 #endif
@@ -617,13 +616,15 @@ static inline void s_FinishProfileRow(double* row, const double* subject_prob)
 #ifdef TOVIN_COMPO_AVX2
 // The row in seven registers from the quotients to the rounding.  The
 // products with the subject's probabilities are the scalar ones, added in
-// the same order; the rounding is the scalar one's: the truncation, then a
-// step of one where the rest's double truncates to it (the rest lies
-// within (-1, 1)).  A cell that leaves the ints, or is no number, makes the
-// conversion's marker; the whole row is then rounded by the scalar steps.
+// the same order.  The rounding is the scalar one's: the truncation of the
+// quotient plus its rest after truncation, a sum that is exact (the rest
+// has the quotient's spacing, or twice it past a power of two), and lies
+// past the next int exactly where the rest reaches a half.  A cell that
+// leaves the ints, or is no number, makes the conversion's marker; the
+// whole row is then made by the scalar steps.
 // With kExpected false the cells of X and O are left as no score needs them.
 template <bool kExpected = true>
-__attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
+__attribute__((target("avx2"), always_inline)) static inline void s_ScaledProfileRowAvx2(
     int32_t* out, const double* logs, const double* ratios, const int32_t* start_row,
     const double* subject_prob, double lambda)
 {
@@ -652,26 +653,33 @@ __attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
         q[6] = _mm256_blend_pd(q[6], x, 0x4);  // O
     }
     q[6] = _mm256_blend_pd(q[6], _mm256_permute4x64_pd(q[0], 0xff), 0x1);  // U as C
-    const __m128i marker = _mm_set1_epi32(INT32_MIN);
-    __m128i odd = _mm_setzero_si128();
+    __m128i least = _mm_set1_epi32(INT32_MAX);
 #pragma GCC unroll 7
     for (int j = 0; j < 7; ++j) {
         const __m256d t = _mm256_round_pd(q[j], _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256d rest = _mm256_sub_pd(q[j], t);
-        const __m256d step =
-            _mm256_round_pd(_mm256_add_pd(rest, rest), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_add_pd(t, step));
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi32(rounded, marker));
+        const __m128i rounded =
+            _mm256_cvttpd_epi32(_mm256_add_pd(q[j], _mm256_sub_pd(q[j], t)));
+        least = _mm_min_epi32(least, rounded);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), rounded);
     }
+    // The marker is the least int: one comparison for the row.
+    const __m128i odd = _mm_cmpeq_epi32(least, _mm_set1_epi32(INT32_MIN));
     if (!_mm_testz_si128(odd, odd)) {
-        double row[kTovinCompoAlphsize];
-        for (int j = 0; j < 7; ++j)
-            _mm256_storeu_pd(row + 4 * j, q[j]);
-        for (int k = 0; k < kTovinCompoAlphsize; ++k)
-            out[k] = s_RoundScore(row[k]);
+        Tovin_ScaledProfileRow(out, logs, ratios, start_row, subject_prob, lambda, true);
+        return;
     }
     out[kTovinCompoStopCode] = start_row[kTovinCompoStopCode];
+}
+#endif
+
+#ifdef TOVIN_COMPO_AVX2
+// One row by the kernel, which is inlined only where the target allows.
+template <bool kExpected>
+__attribute__((target("avx2"), noinline)) static void s_ScaledProfileRowOneAvx2(
+    int32_t* out, const double* logs, const double* ratios, const int32_t* start_row,
+    const double* subject_prob, double lambda)
+{
+    s_ScaledProfileRowAvx2<kExpected>(out, logs, ratios, start_row, subject_prob, lambda);
 }
 #endif
 
@@ -681,7 +689,7 @@ void Tovin_ScaledProfileRow(int32_t* out, const double* logs, const double* rati
 {
 #ifdef TOVIN_COMPO_AVX2
     if (!scalar_only && s_CompoHasAvx2()) {
-        s_ScaledProfileRowAvx2(out, logs, ratios, start_row, subject_prob, lambda);
+        s_ScaledProfileRowOneAvx2<true>(out, logs, ratios, start_row, subject_prob, lambda);
         return;
     }
 #endif
@@ -715,6 +723,26 @@ void Tovin_DeferredRowsCopy(Tovin_DeferredRows* deferred, int32_t** matrix,
     deferred->expected_left = false;
 }
 
+#ifdef TOVIN_COMPO_AVX2
+// The rows [from, to) of `d`, the kernel inlined: a call for every row
+// cost about a tenth of the row.
+template <bool kExpected>
+__attribute__((target("avx2"))) static void s_ScaledProfileRowsAvx2(
+    const Tovin_DeferredRows* d, int32_t from, int32_t to)
+{
+    const Tovin_MatrixInfo* info = d->info;
+    int32_t* const* const matrix = d->matrix;
+    const double* const* const logs = info->start_log_ratios;
+    const double* const* const ratios = info->start_freq_ratios;
+    const int32_t* const* const start = info->start_matrix;
+    const double* const subject_prob = d->subject_prob;
+    const double lambda = d->lambda;
+    for (int32_t i = from; i < to; ++i)
+        s_ScaledProfileRowAvx2<kExpected>(matrix[i], logs[i], ratios[i], start[i],
+                                          subject_prob, lambda);
+}
+#endif
+
 static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_t to)
 {
     if (d->source) {
@@ -726,11 +754,10 @@ static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_
 #ifdef TOVIN_COMPO_AVX2
     if (s_CompoHasAvx2()) {
         // The scalar rows below always hold X and O: more than is asked.
-        const auto row = d->expected_left ? s_ScaledProfileRowAvx2<false>
-                                          : s_ScaledProfileRowAvx2<true>;
-        for (int32_t i = from; i < to; ++i)
-            row(d->matrix[i], info->start_log_ratios[i], info->start_freq_ratios[i],
-                info->start_matrix[i], d->subject_prob, d->lambda);
+        if (d->expected_left)
+            s_ScaledProfileRowsAvx2<false>(d, from, to);
+        else
+            s_ScaledProfileRowsAvx2<true>(d, from, to);
         return;
     }
 #endif

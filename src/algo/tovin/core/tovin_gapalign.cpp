@@ -690,18 +690,33 @@ struct SVectorBand {
         // Locals: a byte stored may alias the band's own fields.
         uint8_t* const low = columns;
         uint8_t* const high = columns + ga->band_columns_capacity;
+        auto put = [&](int32_t b, uint8_t residue) {
+            if (kSplit) {
+                low[b] = SplitLow(residue);
+                if (kHigh)
+                    high[b] = SplitHigh(residue);
+            } else {
+                low[b] = residue;
+            }
+        };
+        // Two columns a step; each is read only once the one before has
+        // been seen not to be a fence.
         int32_t b = filled;
-        for (; b < to; ++b) {
+        for (; b + 1 < to; b += 2) {
+            const uint8_t first = column_of(b + 1);
+            if (first >= kRowLetters)
+                return false;
+            const uint8_t second = column_of(b + 2);
+            if (second >= kRowLetters)
+                return false;
+            put(b + 1, first);
+            put(b + 2, second);
+        }
+        if (b < to) {
             const uint8_t residue = column_of(b + 1);
             if (residue >= kRowLetters)
                 return false;
-            if (kSplit) {
-                low[b + 1] = SplitLow(residue);
-                if (kHigh)
-                    high[b + 1] = SplitHigh(residue);
-            } else {
-                low[b + 1] = residue;
-            }
+            put(++b, residue);
         }
         filled = b;
         if (b == N) {  // the lanes past the last column read residue 0
@@ -1324,34 +1339,30 @@ TOVIN_AVX2 static inline __m256i s_TopByte(__m256i v)
     return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xff), _mm256_set1_epi8(7));
 }
 
-/// 32 set bytes, then 32 clear: the 32 bytes from 32 - n set the lanes
-/// below n.
-alignas(64) static const int8_t kByteLaneMasks[64] = {
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
-/// Row a's score tables, letters 0-15 in the low half and 16-27 in the
-/// high, and their highest score taken into `top` (saturated words).
-TOVIN_AVX2 static inline __m256i s_ByteRowTables(const int32_t* row, __m256i* top)
-{
-    // The words hold letters 0-3 8-11 | 4-7 12-15 and 16-19 24-27 | 20-23
-    // 24-27, so the bytes' groups of four come as 0 8 16 24 | 4 12 20 24.
-    const SRowEighths r = s_RowEighths(row);
-    const __m256i w0 = _mm256_packs_epi32(r.r0, r.r1);
-    const __m256i w1 = _mm256_packs_epi32(r.r2, r.r3);
-    *top = _mm256_max_epi16(*top, _mm256_max_epi16(w0, w1));
-    return _mm256_permutevar8x32_epi32(_mm256_packs_epi16(w0, w1),
-                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-}
-
 struct SPassConstsByte {
-    __m256i neg, goe, ge, xdrop, reopen, shift, block_gaps;
+    __m256i neg, goe, ge, xdrop, reopen, shift, block_gaps, lanes;
 };
 
 /// A row's score tables, each in both halves, less the row's floor move.
 struct SByteRow {
     __m256i low, high;
 };
+
+/// Row a's score tables, letters 0-15 and 16-27, less `lift` (the same in
+/// every byte), and their highest score taken into `top` (saturated words).
+TOVIN_AVX2 static inline SByteRow s_ByteRowTables(const int32_t* row, __m256i lift, __m256i* top)
+{
+    // The words hold letters 0-3 8-11 | 4-7 12-15 and 16-19 24-27 | 20-23
+    // 24-27, so the bytes' groups of four come as 0 8 16 24 | 4 12 20 24;
+    // one permute puts each table in order in both halves.
+    const SRowEighths r = s_RowEighths(row);
+    const __m256i w0 = _mm256_packs_epi32(r.r0, r.r1);
+    const __m256i w1 = _mm256_packs_epi32(r.r2, r.r3);
+    *top = _mm256_max_epi16(*top, _mm256_max_epi16(w0, w1));
+    const __m256i bytes = _mm256_subs_epi8(_mm256_packs_epi16(w0, w1), lift);
+    return {_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)),
+            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(2, 6, 3, 7, 2, 6, 3, 7))};
+}
 
 /// What the byte pass carries from one block of a row to the next, as
 /// SNarrowPass, and the floor's move into this row.
@@ -1368,8 +1379,7 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockByte(
 {
     __m256i valid = k.neg;
     if (!kFull)
-        valid = _mm256_loadu_si256(
-            reinterpret_cast<const __m256i*>(kByteLaneMasks + 32 - (b_size - b0)));
+        valid = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<int8_t>(b_size - b0)), k.lanes);
     const __m256i e =
         _mm256_subs_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0)), p.lift);
     // k.neg's bytes (0x80) turn a column's first index into its second.
@@ -1417,6 +1427,11 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_BlockByte(
                         _mm256_max_epi8(_mm256_subs_epi8(s, k.goe), _mm256_subs_epi8(e, k.ge)));
 }
 
+/// How many columns past the band the byte pass reads at once: enough to
+/// spare most calls, few enough that an extension that stops soon has read
+/// little it never used.
+static const int32_t kByteColumnsAhead = 8;
+
 /// The living cells of 32, a bit each: a living cell holds 0 or more.
 TOVIN_AVX2 static inline unsigned s_LivingBytes(const int8_t* H)
 {
@@ -1447,23 +1462,27 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
     k.goe = _mm256_set1_epi8(static_cast<int8_t>(goe));
     k.ge = _mm256_set1_epi8(static_cast<int8_t>(gap_extend));
     k.xdrop = _mm256_set1_epi8(static_cast<int8_t>(x_drop));
-    // Row 0 less f(1) = -x_drop: x_drop - goe - (b - 1) * ge, 0 or more
-    // for the columns that live.
-    H[0] = static_cast<int8_t>(x_drop);
-    E[0] = static_cast<int8_t>(x_drop - goe);
-    for (int32_t b = 1; b < band.b_size; ++b) {
-        H[b] = static_cast<int8_t>(x_drop - goe - (b - 1) * gap_extend);
-        E[b] = static_cast<int8_t>(H[b] - goe);
-    }
     const __m256i lane_gaps = _mm256_setr_epi8(
         0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
         25, 26, 27, 28, 29, 30, 31);
     __m256i lane_ge = _mm256_setzero_si256();
     for (int32_t i = 0; i < gap_extend; ++i)
         lane_ge = _mm256_add_epi8(lane_ge, lane_gaps);
+    // Row 0 less f(1) = -x_drop: x_drop - goe - (b - 1) * ge, 0 or more
+    // for the columns that live (each block's first among them); the lanes
+    // past the band take what they may, as the passes' stores leave them.
+    H[0] = static_cast<int8_t>(x_drop);
+    E[0] = static_cast<int8_t>(x_drop - goe);
+    for (int32_t b = 1; b < band.b_size; b += 32) {
+        const __m256i h = _mm256_subs_epi8(
+            _mm256_set1_epi8(static_cast<int8_t>(x_drop - goe - (b - 1) * gap_extend)), lane_ge);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b), h);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b), _mm256_subs_epi8(h, k.goe));
+    }
     k.shift = _mm256_sub_epi8(lane_ge, k.goe);
     k.reopen = _mm256_sub_epi8(lane_ge, k.ge);
     k.block_gaps = _mm256_set1_epi8(static_cast<int8_t>(32 * gap_extend));
+    k.lanes = lane_gaps;
     using SBand = decltype(band);
     // Only the columns' first indices are kept.
     uint8_t* const columns = band.columns;
@@ -1477,11 +1496,13 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
     __m256i row_top = k.neg;
     for (int32_t a = 1; a <= M; ++a) {
         const int32_t* scores = band.Row(row_of, slot_of, a);
-        if (!band.template Fill<true, false>(column_of, 32, 32))
+        // Only the band's own columns: the lanes past it are masked, and
+        // whatever the buffer holds there is never used.  (Fill itself
+        // sees to the subject's end.)
+        if (band.b_size > band.filled
+            && !band.template Fill<true, false>(column_of, 0, kByteColumnsAhead))
             return -1;
-        const __m256i lifted = _mm256_subs_epi8(s_ByteRowTables(scores, &row_top), lift);
-        SByteRow row{_mm256_permute2x128_si256(lifted, lifted, 0x00),
-                     _mm256_permute2x128_si256(lifted, lifted, 0x11)};
+        const SByteRow row = s_ByteRowTables(scores, lift, &row_top);
         band.BeginRow(a, 32);
         const int32_t b_size = band.b_size;
         int32_t b0 = band.first_b;
@@ -1505,25 +1526,38 @@ TOVIN_AVX2 static int32_t s_XDropAvx2Bytes(int32_t M, int32_t N, TRowOf row_of,
         // The next row's floor move is this row's best less x_drop.
         lift = p.floor;
         const int32_t row_best = static_cast<int8_t>(_mm256_cvtsi256_si32(p.s_carry));
-        int32_t first_alive = -1, last_alive = -1;
+        int32_t first_alive, last_alive;
         {
+            // The row has at least one block.
             int32_t b = band.first_b;
-            unsigned m = 0;
-            for (; b < b0 && !(m = s_LivingBytes(H + b)); b += 32) {
+            unsigned m = s_LivingBytes(H + b);
+            while (!m && (b += 32) < b0)
+                m = s_LivingBytes(H + b);
+            // A row without a living cell has no new best either (a new
+            // best lives), so nothing is left to note.
+            if (!m)
+                break;
+            first_alive = b + __builtin_ctz(m);
+            for (b = b0 - 32; !(m = s_LivingBytes(H + b)); b -= 32) {
             }
-            if (m) {
-                first_alive = b + __builtin_ctz(m);
-                for (b = b0 - 32; !(m = s_LivingBytes(H + b)); b -= 32) {
-                }
-                last_alive = b + (__builtin_clz(m) ^ 31);
-            }
+            last_alive = b + (__builtin_clz(m) ^ 31);
         }
+        // A top lane saturated at -128 needs no minus infinity: past the
+        // band's end, at most 32 columns on, it still gives a row gap below
+        // 0, and the floor EndRow holds it to is 0 or more.
         const int32_t g_top = static_cast<int8_t>(_mm256_cvtsi256_si32(p.g_carry));
+        // Rows seldom raise the best: a branch (the empty asm keeps it one)
+        // costs them less than a choice made every row.
+        if (p.row_best_b >= 0) {
+            __asm__("");
+            band.best_a = a;
+            band.best_b = p.row_best_b;
+        }
+        if (first_alive < 0)  // b + ctz(m) above, b no less than first_b
+            __builtin_unreachable();
         // EndRow reads the band's best in this row's terms.
         band.best = row_best;
-        const bool more = band.EndRow(a, first_alive, last_alive, p.row_best_b, row_best,
-                                      g_top == INT8_MIN ? int32_t{kMinusInfinity}
-                                                        : g_top + b0 * gap_extend);
+        const bool more = band.EndRow(a, first_alive, last_alive, -1, row_best, g_top + b0 * gap_extend);
         row_floor += row_best - x_drop;
         if (!more)
             break;

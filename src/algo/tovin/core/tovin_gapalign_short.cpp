@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -74,27 +75,30 @@ TOVIN_SHORT_AVX2 inline __m256i s_ScanMax(__m256i v, __m256i carry, __m256i neg)
 
 /// A score row as two byte tables for the shuffles: letters 0-15 and 16-31,
 /// each with the low bytes in its low half and the high bytes in its high
-/// half.  False when a score exceeds kRowMax.
+/// half.  False when a score exceeds kRowMax (in every lane of `row_max`).
 struct SRowTables16 {
     __m256i low, high;
 };
-TOVIN_SHORT_AVX2 inline bool s_MakeRowTables(const int32_t* row, SRowTables16* t)
+TOVIN_SHORT_AVX2 inline bool s_MakeRowTables(const int32_t* row, __m256i row_max,
+                                             SRowTables16* t)
 {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
     const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16));
     const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20));
-    // Letters 0-15, then 16-27 and four that are never read.
-    const __m256i w0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), 0xd8);
-    const __m256i w1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(v2, v3), 0xb4);
-    const __m256i too_high = _mm256_or_si256(_mm256_cmpgt_epi16(w0, _mm256_set1_epi16(kRowMax)),
-                                             _mm256_cmpgt_epi16(w1, _mm256_set1_epi16(kRowMax)));
+    // Letters 0-3 and 8-11, 4-7 and 12-15 in the halves; then 16-23, 20-27.
+    const __m256i w0 = _mm256_packs_epi32(v0, v1), w1 = _mm256_packs_epi32(v2, v3);
+    const __m256i too_high = _mm256_cmpgt_epi16(_mm256_max_epi16(w0, w1), row_max);
     if (!_mm256_testz_si256(too_high, too_high))
         return false;
     const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
                                            0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
-    t->low = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w0, split), 0xd8);
-    t->high = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w1, split), 0xd8);
+    // The split halves' runs of four bytes put in letter order; letters
+    // 28-31, never read, repeat 20-23.
+    t->low = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w0, split),
+                                         _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    t->high = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w1, split),
+                                          _mm256_setr_epi32(0, 1, 5, 4, 2, 3, 7, 6));
     return true;
 }
 /// The row's score of each of 16 residues (below 32).
@@ -111,13 +115,15 @@ TOVIN_SHORT_AVX2 inline __m256i s_RowScores(const SRowTables16& t, const uint8_t
 
 /// The pass's constants.
 struct SConsts16 {
-    __m256i neg, lanes, shift, row_gap_less, step, goe, ge, xdrop, ext_less, aligned,
+    __m256i neg, row_max, lanes, shift, row_gap_less, step, goe, ge, xdrop, ext_less, aligned,
         subject_gap, vertical, horizontal;
 };
 
 /// What a row's pass carries from one block of sixteen columns to the next.
 struct SRowPass16 {
     __m256i g_carry, g_top, s_carry, floor;
+    /// Without states: the row's highest scores, for a rise seen at its end.
+    __m256i s_peak;
     int32_t row_best_b;
 };
 
@@ -133,13 +139,17 @@ TOVIN_SHORT_AVX2 inline unsigned s_Living(const int16_t* H, int32_t b0)
 /// Columns b0 to b0 + 15 of a row, the scores of the row above read from
 /// `above` (one column back for the diagonal) and written to H; without
 /// kFull the lanes from `limit` on are left out, without kStates no
-/// traceback states are written.
+/// traceback states are written and the best is held: a row that rises
+/// above it is made again with states, so its lanes only note the rise.
+/// `neg` is k.neg passed by value: the stores to H and E might otherwise
+/// alias the constants and have it read again in every block.
 template <bool kFull, bool kStates>
 TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
-    SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t b0, int32_t limit,
-    const int16_t* above, int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
+    SRowPass16& p, const SConsts16& k, const __m256i neg, const SRowTables16& row, int32_t b0,
+    int32_t limit, const int16_t* above, int16_t* H, int16_t* E, const uint8_t* columns,
+    uint8_t* states)
 {
-    __m256i valid = k.neg;
+    __m256i valid = neg;
     if (!kFull)
         valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(limit - b0)), k.lanes);
     const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
@@ -150,20 +160,26 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     // The row gap in the block's own frame: g = d + j * ge - goe for lane j.
     __m256i g = _mm256_adds_epi16(d, k.shift);
     if (!kFull)
-        g = _mm256_blendv_epi8(k.neg, g, valid);
-    const __m256i g_scan = s_ScanMax(g, p.g_carry, k.neg);
+        g = _mm256_blendv_epi8(neg, g, valid);
+    const __m256i g_scan = s_ScanMax(g, p.g_carry, neg);
     const __m256i row_gap = _mm256_subs_epi16(s_Up1(g_scan, p.g_carry), k.row_gap_less);
     p.g_top = s_Top(g_scan);
     p.g_carry = _mm256_subs_epi16(p.g_top, k.step);
     __m256i s = _mm256_max_epi16(d, row_gap);
     if (!kFull)
-        s = _mm256_blendv_epi8(k.neg, s, valid);
-    const __m256i new_best = _mm256_cmpgt_epi16(s, p.s_carry);
+        s = _mm256_blendv_epi8(neg, s, valid);
     __m256i dead;
-    if (__builtin_expect(!_mm256_testz_si256(new_best, new_best), 0)) {
+    if (!kStates) {
+        p.s_peak = _mm256_max_epi16(p.s_peak, s);
+        // Kept in one register: left to itself the compiler copies it at
+        // every block.
+        asm("" : "+x"(p.s_peak));
+        dead = _mm256_cmpgt_epi16(p.floor, s);
+    } else if (const __m256i new_best = _mm256_cmpgt_epi16(s, p.s_carry);
+               __builtin_expect(!_mm256_testz_si256(new_best, new_best), 0)) {
         // A new best in these lanes: each lane's floor follows the best of
         // the lanes before it.
-        const __m256i s_scan = s_ScanMax(s, p.s_carry, k.neg);
+        const __m256i s_scan = s_ScanMax(s, p.s_carry, neg);
         const __m256i before = s_Up1(s_scan, p.s_carry);
         dead = _mm256_cmpgt_epi16(_mm256_subs_epi16(before, k.xdrop), s);
         const unsigned raised = static_cast<unsigned>(
@@ -193,10 +209,10 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     // Dead cells and the lanes left out store minus infinity, which no
     // living cell reaches (its floor lies above -x_drop).
     if (kFull)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, neg, dead));
     else
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0),
-                            _mm256_blendv_epi8(k.neg, s, _mm256_andnot_si256(dead, valid)));
+                            _mm256_blendv_epi8(neg, s, _mm256_andnot_si256(dead, valid)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0), _mm256_max_epi16(e_open, e_carried));
 }
 
@@ -204,9 +220,9 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
 /// at `limit`); the last block's start, first_b - 16 for none.
 template <bool kStates>
 TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline int32_t s_RowBlocks(
-    SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t first_b, int32_t b_size,
-    int32_t limit, const int16_t* above, int16_t* H, int16_t* E, const uint8_t* columns,
-    uint8_t* states)
+    SRowPass16& p, const SConsts16& k, const __m256i neg, const SRowTables16& row,
+    int32_t first_b, int32_t b_size, int32_t limit, const int16_t* above, int16_t* H, int16_t* E,
+    const uint8_t* columns, uint8_t* states)
 {
     // A block's lanes past the band read minus infinity above them, so
     // they hold the row gap the band's end carries on (or die), as the
@@ -214,28 +230,36 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline int32_t s_RowBlocks(
     // the lanes.
     int32_t b0 = first_b;
     for (const int32_t stop = std::min(b_size, limit - 15); b0 < stop; b0 += 16)
-        s_Block16<true, kStates>(p, k, row, b0, limit, above, H, E, columns,
+        s_Block16<true, kStates>(p, k, neg, row, b0, limit, above, H, E, columns,
                                  states + (b0 - first_b));
     if (b0 >= b_size)
         return b0 - 16;
-    s_Block16<false, kStates>(p, k, row, b0, limit, above, H, E, columns,
+    s_Block16<false, kStates>(p, k, neg, row, b0, limit, above, H, E, columns,
                               states + (b0 - first_b));
     return b0;
 }
 
 /// Columns filled + 1 to `to` (at most N) read from B, read from its end
-/// with `reversed`, into `columns`; `filled` may pass `to`.  False at a
+/// with kReversed, into `columns`, and the lanes past the last column
+/// given residue 0 once it is read; `filled` may pass `to`.  False at a
 /// residue the row tables lack.  One residue at a time: B may end at a fence
 /// short of N (a translated window), and nothing past the fence is readable.
-TOVIN_SHORT_AVX2 inline bool s_ReadColumns(const uint8_t* B, bool reversed, int32_t N,
-                                           int32_t to, int32_t& filled, uint8_t* columns)
+template <bool kReversed>
+TOVIN_SHORT_AVX2 inline bool s_ReadColumns(const uint8_t* B, int32_t N, int32_t to,
+                                           int32_t& filled, uint8_t* columns)
 {
-    for (; filled < to; ++filled) {
-        const uint8_t residue = reversed ? B[N - filled - 1] : B[filled + 1];
+    int32_t c = filled;
+    if (c >= to)
+        return true;
+    for (; c < to; ++c) {
+        const uint8_t residue = kReversed ? B[N - c - 1] : B[c + 1];
         if (residue >= kLetters)
             return false;
-        columns[filled + 1] = residue;
+        columns[c + 1] = residue;
     }
+    filled = c;
+    if (c == N)
+        memset(columns + N + 1, 0, 16);
     return true;
 }
 
@@ -245,7 +269,7 @@ TOVIN_SHORT_AVX2 inline bool s_ReadColumns(const uint8_t* B, bool reversed, int3
 /// stays above `floor`, then a dead column.  False when no cell lives.
 template <bool kStates>
 TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline bool s_NextBand(
-    const SRowPass16& p, const SConsts16& k, int32_t row_first_b, int32_t last_b0,
+    const SRowPass16& p, const __m256i neg, int32_t row_first_b, int32_t last_b0,
     int32_t block_end, int32_t N, int32_t floor, int32_t goe, int32_t gap_extend, int16_t* H,
     int16_t* E, uint8_t* states, int32_t& first_b, int32_t& b_size)
 {
@@ -278,8 +302,8 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline bool s_NextBand(
         }
     }
     if (b_size <= N) {  // a dead column ends the band, and the next row's lanes past it
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b_size), k.neg);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b_size), k.neg);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b_size), neg);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b_size), neg);
         if (kStates)
             states[b_size - row_first_b] = 0;
         ++b_size;
@@ -287,13 +311,177 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline bool s_NextBand(
     return true;
 }
 
+/// Row a + kAhead fetched ahead, made first if it lies past `made`, the
+/// last row known to be made.
+template <class TMakeRow, class TRowOf, class TMadeTo>
+TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_RowAhead(
+    int32_t a, int32_t M, int32_t& made, TMakeRow& make_row, TRowOf& row_of, TMadeTo& made_to)
+{
+    if (a + kAhead <= made) {
+        __builtin_prefetch(row_of(a + kAhead));
+    } else if (a + kAhead <= M) {
+        __builtin_prefetch(make_row(a + kAhead));
+        made = made_to();
+    }
+}
+
+/// Where a walk of rows without states stands.
+struct SWalk {
+    int32_t a, first_b, b_size, filled;
+    int16_t *above, *H;
+};
+
+/// The rows from w.a on without states while the best stays (the walk's
+/// own function, so that its state stays in registers): 1 at a row that
+/// rises above the best (w.a), 0 when no cell lives or the rows end, -1 to
+/// give up.
+template <bool kReversed, class TMakeRow, class TRowOf, class TMadeTo>
+TOVIN_SHORT_AVX2 __attribute__((noinline)) int32_t s_WalkHeldBest(
+    SWalk& w, int32_t M, int32_t N, TMakeRow make_row, TRowOf row_of, TMadeTo made_to,
+    const uint8_t* B, uint8_t* columns, int16_t* E, const SConsts16& k, int32_t best,
+    int32_t x_drop, int32_t goe, int32_t gap_extend)
+{
+    int32_t a = w.a, first_b = w.first_b, b_size = w.b_size, filled = w.filled;
+    // A walk starts past the first row: the lanes run to the last column.
+    const int32_t limit = N + 1;
+    int16_t* above = w.above;
+    int16_t* H = w.H;
+    const __m256i s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
+    const __m256i floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
+    const __m256i neg = k.neg;
+    int32_t rose = 0;
+    // The rows from a to `made` are made: only those past it are asked for.
+    int32_t made = made_to();
+    for (;;) {
+        s_RowAhead(a, M, made, make_row, row_of, made_to);
+        SRowTables16 row;
+        if (!s_MakeRowTables(row_of(a), k.row_max, &row)
+            || !s_ReadColumns<kReversed>(B, N, std::min(b_size + 16, N), filled, columns))
+            return -1;
+        SRowPass16 p;
+        p.g_carry = neg;
+        p.g_top = neg;
+        p.s_carry = s_carry;
+        p.floor = floor;
+        p.s_peak = neg;
+        p.row_best_b = -1;
+        H[first_b - 1] = kNeg16;
+        const int32_t row_first_b = first_b;
+        const int32_t last_b0 = s_RowBlocks<false>(p, k, neg, row, first_b, b_size, limit, above,
+                                                   H, E, columns, nullptr);
+        const int32_t block_end = std::min(last_b0 + 16, limit);
+        const __m256i risen = _mm256_cmpgt_epi16(p.s_peak, s_carry);
+        if (!_mm256_testz_si256(risen, risen)) {
+            rose = 1;
+            break;
+        }
+        if (!s_NextBand<false>(p, neg, row_first_b, last_b0, block_end, N, best - x_drop, goe,
+                               gap_extend, H, E, nullptr, first_b, b_size))
+            break;
+        std::swap(above, H);
+        if (++a > M)
+            break;
+    }
+    w = SWalk{a, first_b, b_size, filled, above, H};
+    return rose;
+}
+
+/// Where the rows with states stand.
+struct SStatesRun {
+    int32_t a, first_b, b_size, limit, filled, best, best_a, best_b;
+    /// Rows up to this keep states whatever.
+    int32_t states_until;
+    int16_t *above, *H;
+    GapStateChunk* chunk;
+};
+
+/// The rows with states from r.a on, in a function of their own as the
+/// walk has: 1 at the row the walk without states takes over (r.a), 0 when
+/// no cell lives, the rows end or room for states fails (edit_block
+/// failed), -1 to give up.
+template <bool kReversed, class TMakeRow, class TRowOf, class TMadeTo>
+TOVIN_SHORT_AVX2 __attribute__((noinline)) int32_t s_StatesRows(
+    SStatesRun& r, int32_t M, int32_t N, TMakeRow make_row, TRowOf row_of, TMadeTo made_to,
+    const uint8_t* B, uint8_t* columns, int16_t* E, const SConsts16& k, SRowTables& tables,
+    TovinGapAlignStruct* ga, GapPrelimEditBlock* edit_block, int32_t extra, int32_t best_limit,
+    int32_t x_drop, int32_t goe, int32_t gap_extend)
+{
+    int32_t a = r.a, first_b = r.first_b, b_size = r.b_size, limit = r.limit, filled = r.filled;
+    int32_t best = r.best, best_a = r.best_a, best_b = r.best_b;
+    const int32_t states_until = r.states_until;
+    int16_t* above = r.above;
+    int16_t* H = r.H;
+    GapStateChunk* chunk = r.chunk;
+    int32_t ended = 0;
+    // The rows up to `made` are made: only those past it are asked for.
+    int32_t made = made_to();
+    for (; a <= M; ++a) {
+        if (best > best_limit)
+            return -1;
+        if (a > states_until && a - best_a > kStatesPastBest) {
+            ended = 1;
+            break;
+        }
+        s_RowAhead(a, M, made, make_row, row_of, made_to);
+        SRowTables16 row;
+        if (!s_MakeRowTables(row_of(a), k.row_max, &row))
+            return -1;
+        // The columns to the band's end and a vector's overrun past it.
+        if (!s_ReadColumns<kReversed>(B, N, std::min(b_size + 16, N), filled, columns))
+            return -1;
+
+        const int32_t row_first_b = first_b, row_end = b_size;
+        // The last row's chunk while it has room to spare (twice the row's).
+        const int32_t want = b_size + extra - first_b + 16;
+        if (!chunk || chunk->capacity - chunk->used <= 2 * want)
+            chunk = s_GapStateGetChunk(ga, want);
+        if (!tables.Reserve(a) || !chunk) {
+            edit_block->failed = true;
+            break;
+        }
+        uint8_t* const states = chunk->states + chunk->used;
+        tables.rows[a] = states;
+        tables.starts[a] = first_b;
+
+        SRowPass16 p;
+        p.g_carry = k.neg;
+        p.g_top = k.neg;
+        p.s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
+        p.floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
+        p.row_best_b = -1;
+        // The next row's first lane may take its diagonal from this row's
+        // column before the band.
+        H[first_b - 1] = kNeg16;
+        const int32_t last_b0 = s_RowBlocks<true>(p, k, k.neg, row, first_b, b_size, limit, above,
+                                                  H, E, columns, states);
+        const int32_t block_end = std::min(last_b0 + 16, limit);
+        limit = N + 1;
+        if (p.row_best_b >= 0) {
+            best = static_cast<int16_t>(_mm256_extract_epi16(p.s_carry, 0));
+            best_a = a;
+            best_b = p.row_best_b;
+        }
+        if (!s_NextBand<true>(p, k.neg, row_first_b, last_b0, block_end, N, best - x_drop, goe,
+                              gap_extend, H, E, states, first_b, b_size)) {
+            chunk->used += 1;
+            break;
+        }
+        chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+        std::swap(above, H);
+    }
+    r = SStatesRun{a, first_b, b_size, limit, filled, best, best_a, best_b, states_until,
+                   above, H, chunk};
+    return ended;
+}
+
 /// `make_row` makes row a's scores and returns them; `row_of` returns those
-/// of a row made before (made rows stay made).  The columns are read from B,
-/// from its end with `reversed`.
-template <class TMakeRow, class TRowOf>
+/// of a row made before (made rows stay made); once row 1 is made, `made_to`
+/// returns the last row, at most M, up to which all are made.  The columns
+/// are read from B, from its end with kReversed.
+template <bool kReversed, class TMakeRow, class TRowOf, class TMadeTo>
 TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TRowOf row_of,
-                                     const uint8_t* B, bool reversed,
-                                     int32_t* a_offset, int32_t* b_offset,
+                                     TMadeTo made_to, const uint8_t* B, int32_t* a_offset,
+                                     int32_t* b_offset,
                                      GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
                                      int32_t goe, int32_t gap_extend, int32_t x_drop)
 {
@@ -320,7 +508,6 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
     above[0] = 0;
     E[0] = static_cast<int16_t>(-goe);
     int32_t b_size = 1, first_b = 0, filled = 0, best = 0, best_a = 0, best_b = 0;
-    bool padded = false;
     GapStateChunk* chunk = nullptr;
     for (int32_t score = -goe; b_size <= N && score >= -x_drop; ++b_size, score -= gap_extend) {
         above[b_size] = static_cast<int16_t>(score);
@@ -340,6 +527,7 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
 
     SConsts16 k;
     k.neg = _mm256_set1_epi16(kNeg16);
+    k.row_max = _mm256_set1_epi16(kRowMax);
     k.lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m256i v_ge = _mm256_set1_epi16(static_cast<int16_t>(gap_extend));
     k.shift = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, v_ge),
@@ -354,133 +542,60 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
     k.subject_gap = _mm256_set1_epi16(eGapOpGapInSubject);
     k.vertical = _mm256_set1_epi16(kStateVerticalExt);
     k.horizontal = _mm256_set1_epi16(kStateHorizontalExt);
+    // Kept as values: made afresh at each use they cost more than a reload.
+    for (__m256i* v :
+         {&k.neg, &k.row_max, &k.lanes, &k.aligned, &k.subject_gap, &k.vertical, &k.horizontal})
+        asm("" : "+x"(*v));
 
     // The lanes past the first row's band: their cells lie outside it.
-    int32_t limit = b_size;
-    // Rows up to states_until keep states whatever.
-    int32_t states_until = 0;
-    for (int32_t a = 1; a <= M; ++a) {
-        if (best > best_limit)
+    const int32_t limit = b_size;
+    SStatesRun st{1, first_b, b_size, limit, filled, best, best_a, best_b, 0, above, H, chunk};
+    for (;;) {
+        const int32_t ran = s_StatesRows<kReversed>(st, M, N, make_row, row_of, made_to, B,
+                                                    columns, E, k, tables, ga, edit_block, extra,
+                                                    best_limit, x_drop, goe, gap_extend);
+        if (ran < 0)
             return -1;
-        if (a > states_until && a - best_a > kStatesPastBest) {
-            // The rows without states, walked in a loop of their own: the
-            // scores and column gaps they start from (the row above's band
-            // and a vector past it) are kept for the walk back should the
-            // best move on among them.
-            const int32_t kept_row = a, kept_first_b = first_b, kept_b_size = b_size;
-            const int32_t kept_cells = b_size + 17 - first_b;
-            GapStateChunk* c = s_GapStateGetChunk(ga, 4 * kept_cells);
-            if (!c) {
-                edit_block->failed = true;
-                break;
-            }
-            uint8_t* const kept = c->states + c->used;
-            c->used += 4 * kept_cells;
-            memcpy(kept, above + first_b - 1, 2 * kept_cells);
-            memcpy(kept + 2 * kept_cells, E + first_b, 2 * kept_cells - 2);
-            // The best stays while these rows walk on.
-            const __m256i s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
-            const __m256i floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
-            bool rose = false;
-            for (;;) {
-                if (a + kAhead <= M)
-                    __builtin_prefetch(make_row(a + kAhead));
-                SRowTables16 row;
-                if (!s_MakeRowTables(row_of(a), &row)
-                    || !s_ReadColumns(B, reversed, N, std::min(b_size + 16, N), filled, columns))
-                    return -1;
-                if (filled == N && !padded) {
-                    memset(columns + N + 1, 0, 16);
-                    padded = true;
-                }
-                SRowPass16 p;
-                p.g_carry = k.neg;
-                p.g_top = k.neg;
-                p.s_carry = s_carry;
-                p.floor = floor;
-                p.row_best_b = -1;
-                H[first_b - 1] = kNeg16;
-                const int32_t row_first_b = first_b;
-                const int32_t last_b0 = s_RowBlocks<false>(p, k, row, first_b, b_size, limit,
-                                                           above, H, E, columns, nullptr);
-                const int32_t block_end = std::min(last_b0 + 16, limit);
-                limit = N + 1;
-                if (p.row_best_b >= 0) {
-                    rose = true;
-                    break;
-                }
-                if (!s_NextBand<false>(p, k, row_first_b, last_b0, block_end, N, best - x_drop,
-                                       goe, gap_extend, H, E, nullptr, first_b, b_size))
-                    break;
-                std::swap(above, H);
-                if (++a > M)
-                    break;
-            }
-            if (!rose)
-                break;
-            // Back to the first row without states, and states from there
-            // to this row.
-            memcpy(above + kept_first_b - 1, kept, 2 * kept_cells);
-            memcpy(E + kept_first_b, kept + 2 * kept_cells, 2 * kept_cells - 2);
-            first_b = kept_first_b;
-            b_size = kept_b_size;
-            states_until = a;
-            a = kept_row - 1;
-            continue;
-        }
-
-        if (a + kAhead <= M)
-            __builtin_prefetch(make_row(a + kAhead));
-        SRowTables16 row;
-        if (!s_MakeRowTables(row_of(a), &row))
-            return -1;
-        // The columns to the band's end and a vector's overrun past it.
-        if (!s_ReadColumns(B, reversed, N, std::min(b_size + 16, N), filled, columns))
-            return -1;
-        if (filled == N && !padded) {  // the lanes past the last column read residue 0
-            memset(columns + N + 1, 0, 16);
-            padded = true;
-        }
-
-        const int32_t row_first_b = first_b, row_end = b_size;
-        // The last row's chunk while it has room to spare (twice the row's).
-        const int32_t want = b_size + extra - first_b + 16;
-        if (!chunk || chunk->capacity - chunk->used <= 2 * want)
-            chunk = s_GapStateGetChunk(ga, want);
-        if (!tables.Reserve(a) || !chunk) {
+        if (ran == 0)
+            break;
+        // The rows without states, walked in a loop of their own: the
+        // scores and column gaps they start from (the row above's band
+        // and a vector past it) are kept for the walk back should the
+        // best move on among them.
+        const int32_t kept_row = st.a, kept_first_b = st.first_b, kept_b_size = st.b_size;
+        const int32_t kept_cells = st.b_size + 17 - st.first_b;
+        GapStateChunk* c = s_GapStateGetChunk(ga, 4 * kept_cells);
+        if (!c) {
             edit_block->failed = true;
             break;
         }
-        uint8_t* const states = chunk->states + chunk->used;
-        tables.rows[a] = states;
-        tables.starts[a] = first_b;
-
-        SRowPass16 p;
-        p.g_carry = k.neg;
-        p.g_top = k.neg;
-        p.s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
-        p.floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
-        p.row_best_b = -1;
-        // The next row's first lane may take its diagonal from this row's
-        // column before the band.
-        H[first_b - 1] = kNeg16;
-        const int32_t last_b0 =
-            s_RowBlocks<true>(p, k, row, first_b, b_size, limit, above, H, E, columns, states);
-        const int32_t block_end = std::min(last_b0 + 16, limit);
-        limit = N + 1;
-        if (p.row_best_b >= 0) {
-            best = static_cast<int16_t>(_mm256_extract_epi16(p.s_carry, 0));
-            best_a = a;
-            best_b = p.row_best_b;
-        }
-        if (!s_NextBand<true>(p, k, row_first_b, last_b0, block_end, N, best - x_drop, goe,
-                              gap_extend, H, E, states, first_b, b_size)) {
-            chunk->used += 1;
+        uint8_t* const kept = c->states + c->used;
+        c->used += 4 * kept_cells;
+        memcpy(kept, st.above + kept_first_b - 1, 2 * kept_cells);
+        memcpy(kept + 2 * kept_cells, E + kept_first_b, 2 * kept_cells - 2);
+        SWalk w{st.a, st.first_b, st.b_size, st.filled, st.above, st.H};
+        const int32_t walked = s_WalkHeldBest<kReversed>(w, M, N, make_row, row_of, made_to, B,
+                                                         columns, E, k, st.best, x_drop, goe,
+                                                         gap_extend);
+        if (walked < 0)
+            return -1;
+        if (walked == 0)
             break;
-        }
-        chunk->used += std::max(row_end, b_size) - row_first_b + 1;
-        std::swap(above, H);
+        // Back to the first row without states, and states from there to
+        // the row that rose.
+        st.filled = w.filled;
+        st.above = w.above;
+        st.H = w.H;
+        memcpy(st.above + kept_first_b - 1, kept, 2 * kept_cells);
+        memcpy(E + kept_first_b, kept + 2 * kept_cells, 2 * kept_cells - 2);
+        st.first_b = kept_first_b;
+        st.b_size = kept_b_size;
+        st.states_until = w.a;
+        st.a = kept_row;
     }
+    best_a = st.best_a;
+    best_b = st.best_b;
+    best = st.best;
     *a_offset = best_a;
     *b_offset = best_b;
     if (!edit_block->failed)
@@ -510,32 +625,41 @@ int32_t s_ShortLaneAlignEx(const uint8_t* A, const uint8_t* B, int32_t M, int32_
     int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
     int32_t* const* matrix =
         ga->score_block->score_matrix ? ga->score_block->score_matrix->scores : nullptr;
-    auto pass = [&](auto make_row, auto row_of) {
-        return s_ShortPass(M, N, make_row, row_of, B, reverse, a_offset, b_offset, edit_block, ga,
-                           goe, gap_extend, x_drop);
+    auto pass = [&](auto reversed, auto make_row, auto row_of, auto made_to) {
+        return s_ShortPass<decltype(reversed)::value>(M, N, make_row, row_of, made_to, B,
+                                                      a_offset, b_offset, edit_block, ga, goe,
+                                                      gap_extend, x_drop);
     };
     if (pssm) {
         // A profile's rows may be made only as they are first asked for.
         Tovin_DeferredRows* deferred = ga->deferred_rows;
         if (reverse)
             return pass(
+                std::true_type(),
                 [=](int32_t a) {
                     s_RowReady(deferred, M - a);
                     return pssm[M - a];
                 },
-                [=](int32_t a) { return pssm[M - a]; });
+                [=](int32_t a) { return pssm[M - a]; },
+                [=] {
+                    return !deferred || deferred->made_begin <= 0 ? M
+                                                                  : M - deferred->made_begin;
+                });
         return pass(
+            std::false_type(),
             [=](int32_t a) {
                 s_RowReady(deferred, query_offset + a);
                 return pssm[query_offset + a];
             },
-            [=](int32_t a) { return pssm[query_offset + a]; });
+            [=](int32_t a) { return pssm[query_offset + a]; },
+            [=] { return deferred ? std::min(M, deferred->made_end - 1 - query_offset) : M; });
     }
     const auto reversed_row = [=](int32_t a) { return matrix[A[M - a]]; };
     const auto row = [=](int32_t a) { return matrix[A[a]]; };
+    const auto all_made = [=] { return M; };
     if (reverse)
-        return pass(reversed_row, reversed_row);
-    return pass(row, row);
+        return pass(std::true_type(), reversed_row, reversed_row, all_made);
+    return pass(std::false_type(), row, row, all_made);
 }
 
 #else

@@ -1135,7 +1135,7 @@ struct SGapTriggerSlot {
     size_t  size;
     int64_t trigger;
 };
-enum { kGapTriggerSlots = 16384 };
+enum { kGapTriggerSlots = 1024 };
 std::mutex      s_GapTriggerLock;
 SGapTriggerSlot s_GapTriggerSlots[kGapTriggerSlots];
 

@@ -182,6 +182,12 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
     return walk.best;
 }
 
+// The lifted extension's left part is one asm block that needs more
+// registers than sanitizer builds leave free; those take the plain path.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VORN_LIFTED_BLOCK 1
+#endif
+
 #if defined(__x86_64__)
 // One step of the batch's walks over 16-bit rows: the letter's score
 // added, the best and the step that kept it moved without a jump, the walk
@@ -194,21 +200,37 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
 // two gains' positions and three scratch registers.
 #define VORN_PAIR_OPERANDS                                                       \
     : [m] "+r"(m), [score] "+r"(score), [floor] "+r"(floor), [best_a] "+r"(best_a), \
-      [best_b] "+r"(best_b), [column] "=&r"(column), [value] "=&r"(value),         \
-      [lowered] "=&r"(lowered)                                                     \
+      [best_b] "+r"(best_b), [column] "=&r"(column), [lowered] "=&r"(lowered)      \
     : [columns] "r"(columns), [base] "r"(base), [less] "r"(less)                   \
     : "cc", "memory"
-#define VORN_PAIR_STEP(OFFSET, BEST, STOP, EXIT)                               \
+// The step's score takes the column's register: one register less.
+#define VORN_PAIR_GAIN(OFFSET, BEST)                                           \
             "movslq " OFFSET "(%[columns], %[m], 4), %[column]\n\t"          \
-            "movswl (%[base], %[column], 2), %k[value]\n\t"                  \
-            "addl %k[value], %k[score]\n\t"                                  \
+            "movswl (%[base], %[column], 2), %k[column]\n\t"                 \
+            "addl %k[column], %k[score]\n\t"                                 \
             "leal (%[score], %[less]), %k[lowered]\n\t"                      \
             "cmpl %k[floor], %k[lowered]\n\t"                                \
             "cmovgq %[m], %[" BEST "]\n\t"                                   \
-            "cmovgl %k[lowered], %k[floor]\n\t"                              \
+            "cmovgl %k[lowered], %k[floor]\n\t"
+#define VORN_PAIR_STEP(OFFSET, BEST, STOP, EXIT)                               \
+            VORN_PAIR_GAIN(OFFSET, BEST)                                       \
             STOP                                                               \
             "cmpl %k[floor], %k[score]\n\t"                                  \
             "jle " EXIT "\n\t"
+// The left walk's loop, k and k - 1 a turn with m = k - 1 as the count,
+// to its end at label 2 (see s_NarrowLeft).
+#define VORN_LEFT_WALK                                                         \
+            "testq %[m], %[m]\n\t"                                            \
+            "jle 3f\n"                                                         \
+            "1:\n\t"                                                          \
+            VORN_PAIR_STEP("4", "best_a", "", "2f")                            \
+            VORN_PAIR_STEP("0", "best_b", "", "2f")                            \
+            "subq $2, %[m]\n\t"                                               \
+            "jg 1b\n"                                                          \
+            "3:\n\t"                                                          \
+            "jl 2f\n\t"                                                       \
+            VORN_PAIR_STEP("4", "best_a", "", "2f")                            \
+            "2:"
 #endif
 
 #if defined(__x86_64__)
@@ -228,7 +250,7 @@ static inline uintptr_t s_DiagonalRow(const SStridedPssmScore<int16_t, false>& s
 // keep their best without jumps and have the subject's columns: eleven
 // instructions a step where the compilers give fourteen, and the step that
 // gains keeps its count, from which the length follows.  `at` holds the
-// columns from position s on; n > 0 steps, a start of 0 or more and a
+// columns from position s on; n >= 0 steps, a start of 0 or more and a
 // positive drop-off.
 __attribute__((always_inline)) static inline int32_t s_NarrowLeft(const int32_t* at,
                                                                   uintptr_t base, int32_t n,
@@ -244,27 +266,17 @@ __attribute__((always_inline)) static inline int32_t s_NarrowLeft(const int32_t*
     int64_t m = int64_t(n) - 1, best_a = n, best_b = int64_t(n) + 1;
     const int64_t less = -int64_t(dropoff);
     uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
-    uint64_t column, value, lowered;
+    uint64_t column, lowered;
     // The last step, of k = 1, is the first of a turn when n is odd.
-    __asm__("testq %[m], %[m]\n\t"
-            "jle 3f\n"
-            "1:\n\t"
-            VORN_PAIR_STEP("4", "best_a", "", "2f")
-            VORN_PAIR_STEP("0", "best_b", "", "2f")
-            "subq $2, %[m]\n\t"
-            "jg 1b\n"
-            "3:\n\t"
-            "jl 2f\n\t"
-            VORN_PAIR_STEP("4", "best_a", "", "2f")
-            "2:"
+    __asm__(VORN_LEFT_WALK
             VORN_PAIR_OPERANDS);
     const int64_t best_k = std::min(best_a + 1, best_b);
     *length = static_cast<int32_t>(n + 1 - best_k);
     return static_cast<int32_t>(floor) + dropoff;
 }
 
-// The right walk as the left one, n > 0 steps from position s, whose
-// columns `at` holds on.
+// The right walk as the left one, from position s, whose columns `at`
+// holds on; n of 0 or less takes no step.
 __attribute__((always_inline)) static inline int32_t s_NarrowRight(const int32_t* at,
                                                                    uintptr_t base, int32_t s,
                                                                    int32_t n, int32_t dropoff,
@@ -280,30 +292,171 @@ __attribute__((always_inline)) static inline int32_t s_NarrowRight(const int32_t
     int64_t m = 1 - int64_t(n), best_a = -int64_t(n), best_b = -int64_t(n) - 1;
     const int64_t less = -int64_t(dropoff);
     uint64_t score = uint32_t(start_score), floor = uint32_t(start_score - dropoff);
-    uint64_t column, value, lowered;
-#define VORN_RIGHT_STOP(EXIT) "testl %k[score], %k[score]\n\tjle " EXIT "\n\t"
-    __asm__("testq %[m], %[m]\n\t"
+    uint64_t column, lowered;
+    // While the floor is below 0 a walk stops where its score does, as the
+    // floor lies below; from a floor of 0 on, which it never leaves, the
+    // score stops at the floor before it reaches 0.  One test a step each:
+    // the first steps test the floor instead, to go on with the others.
+#define VORN_RIGHT_LOW(OFFSET, BEST, EXIT, HIGH)                              \
+            VORN_PAIR_GAIN(OFFSET, BEST)                                       \
+            "testl %k[score], %k[score]\n\t"                                 \
+            "jle " EXIT "\n\t"                                               \
+            "testl %k[floor], %k[floor]\n\t"                                 \
+            "jns " HIGH "\n\t"
+    __asm__("testl %k[floor], %k[floor]\n\t"
+            "jns 10f\n\t"
+            "testq %[m], %[m]\n\t"
             "jge 3f\n"
             "1:\n\t"
-            VORN_PAIR_STEP("-4", "best_a", VORN_RIGHT_STOP("2f"), "2f")
-            VORN_PAIR_STEP("0", "best_b", VORN_RIGHT_STOP("7f"), "7f")
+            VORN_RIGHT_LOW("-4", "best_a", "2f", "12f")
+            VORN_RIGHT_LOW("0", "best_b", "7f", "13f")
             "addq $2, %[m]\n\t"
             "jl 1b\n"
             "3:\n\t"
             "testq %[m], %[m]\n\t"
             "jnz 2f\n\t"
-            VORN_PAIR_STEP("-4", "best_a", VORN_RIGHT_STOP("2f"), "2f")
+            VORN_RIGHT_LOW("-4", "best_a", "2f", "7f")
             "7:\n\t"
-            "addq $1, %[m]\n"
+            "addq $1, %[m]\n\t"
+            "jmp 2f\n"
+            "10:\n\t"
+            "testq %[m], %[m]\n\t"
+            "jge 14f\n"
+            "11:\n\t"
+            VORN_PAIR_STEP("-4", "best_a", "", "2f")
+            "12:\n\t"
+            VORN_PAIR_STEP("0", "best_b", "", "7b")
+            "13:\n\t"
+            "addq $2, %[m]\n\t"
+            "jl 11b\n"
+            "14:\n\t"
+            "testq %[m], %[m]\n\t"
+            "jnz 2f\n\t"
+            VORN_PAIR_STEP("-4", "best_a", "", "2f")
+            "jmp 7b\n"
             "2:"
             VORN_PAIR_OPERANDS);
-#undef VORN_RIGHT_STOP
+#undef VORN_RIGHT_LOW
     const int64_t best_k = std::max(best_a - 1, best_b);
     *length = static_cast<int32_t>(n + 1 + best_k);
     *s_stop = s + n + static_cast<int32_t>(m - 1);
     return static_cast<int32_t>(floor) + dropoff;
 }
+
+#ifdef VORN_LIFTED_BLOCK
+/// A bucket's constants for s_LiftedLeft, which reads them in place:
+/// passed by value, each was copied to the frame again at every extension.
+struct SLiftedRules {
+    int64_t        lift;     ///< twice the window less twice the word
+    int64_t        q_base;   ///< the bucket's first query position
+    int64_t        stride2;  ///< bytes from a row to the next
+    const int16_t* rows;
+    const int32_t* columns;
+    int64_t        less;     ///< less the drop-off
+};
+
+/// What the left part leaves for the rest of the extension.
+struct SLiftedLeft {
+    int64_t   best_k;  ///< the walk's length is lo + f + 1 - best_k, lo = min(q, s)
+    int32_t   left;    ///< the walk's best
+    int64_t   s;
+    int64_t   q;
+    int64_t   f;       ///< end of the word's best prefix
+    uintptr_t base;    ///< the diagonal's row
+};
+
+// The left part of the batch's extension over 16-bit rows with a word of
+// three, from what a lifted ring run leaves at the hit: its entry index,
+// its lifted position (twice s plus the lift) and half its t, which is
+// s less the earlier word's end.  One block from the run's exit to the
+// walk's end (the walk is s_NarrowLeft's): around smaller blocks the
+// compilers spilled, at every extension, values only the right walk and a
+// seed read; those go to memory here once.  `short_of` is set when the
+// walk does not reach the earlier word, that is when best_k passes
+// lo + 1 - half (the length is then below s + f - s_left).
+__attribute__((always_inline)) static inline SLiftedLeft s_LiftedLeft(
+    uint32_t index32, uint32_t lifted, uint32_t half, const SLiftedRules& k, bool* short_of)
+{
+    SLiftedLeft out;
+    const uint64_t index = index32;
+    uint64_t columns = lifted, reach = half;
+    int64_t less, m, best_a, best_b;
+    uint64_t score, floor, column, lowered, base;
+    // Before the walk best_a holds s and best_b q; m holds the word's f.
+#define VORN_WORD_STEP(OFFSET, K, KEEP)                                        \
+            "movslq " OFFSET "(%[columns]), %[column]\n\t"                 \
+            "movswl (%[base], %[column], 2), %k[column]\n\t"               \
+            "addl %k[column], %k[score]\n\t"                               \
+            "movl $" K ", %k[lowered]\n\t"                                 \
+            "cmpl %k[floor], %k[score]\n\t"                                \
+            "cmovgl %k[lowered], %k[m]\n\t"                                \
+            KEEP
+    __asm__("movq %[k_less], %[less]\n\t"
+            "movq %[columns], %[best_a]\n\t"
+            "subq %[k_lift], %[best_a]\n\t"
+            "sarq $1, %[best_a]\n\t"
+            "leaq (%[best_a], %[index]), %[best_b]\n\t"
+            "subq %[k_q_base], %[best_b]\n\t"
+            "movzwl %w[best_b], %k[best_b]\n\t"
+            "addq %[k_q_base], %[best_b]\n\t"
+            "movq %[best_b], %[base]\n\t"
+            "subq %[best_a], %[base]\n\t"
+            "imulq %[k_stride2], %[base]\n\t"
+            "addq %[k_rows], %[base]\n\t"
+            "movq %[best_a], %[s_out]\n\t"
+            "movq %[best_b], %[q_out]\n\t"
+            "movq %[base], %[base_out]\n\t"
+            "movq %[k_columns], %[columns]\n\t"
+            "leaq (%[columns], %[best_a], 4), %[columns]\n\t"
+            "xorl %k[score], %k[score]\n\t"
+            "xorl %k[floor], %k[floor]\n\t"
+            "xorl %k[m], %k[m]\n\t"
+            VORN_WORD_STEP("0", "1", "cmovgl %k[score], %k[floor]\n\t")
+            VORN_WORD_STEP("4", "2", "cmovgl %k[score], %k[floor]\n\t")
+            VORN_WORD_STEP("8", "3", "")
+            "movq %[m], %[f_out]\n\t"
+            // lo = min(q, s); the bound is lo + 1 less half; the walk's
+            // columns start at s - 1 - lo, its n = lo + f.
+            "movq %[best_b], %[lowered]\n\t"
+            "cmpq %[best_a], %[best_b]\n\t"
+            "cmovgq %[best_a], %[lowered]\n\t"
+            "negq %[reach]\n\t"
+            "leaq 1(%[reach], %[lowered]), %[reach]\n\t"
+            "notq %[lowered]\n\t"
+            "leaq (%[columns], %[lowered], 4), %[columns]\n\t"
+            "notq %[lowered]\n\t"
+            "addq %[m], %[lowered]\n\t"
+            "leaq -1(%[lowered]), %[m]\n\t"
+            "movq %[lowered], %[best_a]\n\t"
+            "leaq 1(%[lowered]), %[best_b]\n\t"
+            "xorl %k[score], %k[score]\n\t"
+            "movl %k[less], %k[floor]\n\t"
+            VORN_LEFT_WALK
+            "\n\t"
+            // best_k in column, the best in floor, and the reach test.
+            "leaq 1(%[best_a]), %[column]\n\t"
+            "cmpq %[best_b], %[column]\n\t"
+            "cmovgq %[best_b], %[column]\n\t"
+            "subl %k[less], %k[floor]\n\t"
+            "cmpq %[reach], %[column]"
+            : "=@ccg"(*short_of), [m] "=&r"(m), [score] "=&r"(score), [floor] "=&r"(floor),
+              [best_a] "=&r"(best_a), [best_b] "=&r"(best_b), [column] "=&r"(column), [lowered] "=&r"(lowered),
+              [base] "=&r"(base), [columns] "+r"(columns), [reach] "+r"(reach),
+              [s_out] "=m"(out.s), [q_out] "=m"(out.q), [f_out] "=m"(out.f),
+              [base_out] "=m"(out.base), [less] "=&r"(less)
+            : [index] "r"(index), [k_less] "m"(k.less), [k_lift] "m"(k.lift), [k_q_base] "m"(k.q_base),
+              [k_stride2] "m"(k.stride2), [k_rows] "m"(k.rows), [k_columns] "m"(k.columns)
+            : "cc", "memory");
+#undef VORN_WORD_STEP
+    out.best_k = static_cast<int64_t>(column);
+    out.left = static_cast<int32_t>(floor);
+    return out;
+}
+
+#endif
+#undef VORN_LEFT_WALK
 #undef VORN_PAIR_STEP
+#undef VORN_PAIR_GAIN
 #undef VORN_PAIR_OPERANDS
 #endif
 
@@ -473,20 +626,17 @@ __attribute__((always_inline)) static inline SExtension s_AaExtendTwoHit(
             for (int32_t i = 0; i < word_length; ++i)
                 add(i);
         }
+        // The walks take no step where none is left, without a test here.
         SExtension ext;
-        int32_t left_length = 0, left = 0;
-        const int32_t n_left = std::min(q, s) + f;
-        if (n_left > 0)
-            left = s_NarrowLeft(columns + s + f - 1, base, n_left, dropoff, 0, &left_length);
+        int32_t left_length;
+        const int32_t left = s_NarrowLeft(columns + s + f - 1, base, std::min(q, s) + f,
+                                          dropoff, 0, &left_length);
         if (!s_LeftEnd(&ext, q, s, f, s_left, left, left_length))
             return ext;
         const int32_t n = std::min(q_length - (q + f), s_length - (s + f));
-        int32_t right_length = 0;
-        ext.score = left;
-        ext.s_end = s + f;
-        if (n > 0)
-            ext.score = s_NarrowRight(columns + s + f, base, s + f, n, dropoff, left,
-                                      &right_length, &ext.s_end);
+        int32_t right_length;
+        ext.score = s_NarrowRight(columns + s + f, base, s + f, n, dropoff, left,
+                                  &right_length, &ext.s_end);
         ext.length = left_length + right_length;
         ext.right_extended = true;
         return ext;
@@ -840,12 +990,12 @@ __attribute__((always_inline)) static inline SExtension s_ExtendBatchHit(
 // A `kWord` other than 0 is the rules' word length, known where the
 // bucket's run is chosen.
 template <int kWord, class TScore>
-__attribute__((always_inline)) static inline int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t entry,
-                             int32_t dropoff, int32_t cutoff)
+__attribute__((always_inline)) static inline int32_t s_BatchExtend(SHitRules<TScore>& r, const TScore& score_of,
+                             int32_t q, int32_t s, int32_t entry, int32_t dropoff, int32_t cutoff)
 {
     const int32_t w = kWord ? kWord : r.word_length;
     const int32_t last = (entry >> 1) - r.window;
-    const SExtension ext = s_ExtendBatchHit<kWord>(r.score_of, r.q_length, r.s_length, q, s,
+    const SExtension ext = s_ExtendBatchHit<kWord>(score_of, r.q_length, r.s_length, q, s,
                                                    last + w, w, dropoff);
     ++r.extended;
     // Made before the seed is saved: after it, the paths of the two walks
@@ -939,6 +1089,13 @@ struct SRingRules {
     }
 };
 
+/// Where a ring run stopped, as it had the hit (see s_NarrowRingRun).
+struct SRingStop {
+    uint32_t index;
+    uint32_t entry;
+    uint32_t lifted;
+};
+
 // The run's forms: any ring, or the batch's whole ring of 2^16 entries
 // with BMI2 and a word of three, chosen once for a bucket's hits instead of
 // after every extension; the last also over hits whose high half holds
@@ -948,13 +1105,19 @@ enum ERingForm { kRingAny, kRingWhole3, kRingLifted3 };
 
 //
 // The hits from `p` up to `end`; `quad_end` is end - 3, or the first hit
-// where there are fewer than four: from it on, the hits go one by one.  It
+// where there are fewer than four: from it on, the hits go one by one;
+// `oct_end` is end - 7, or the first hit where there are fewer than eight,
+// which go four at a time while four are left.  It
 // returns the first hit extended, or `end`.  Pointers in and out, made once
 // for a bucket: the indices cost their conversions at every extension.
+// With `stop`, that hit's entry index, entry and twice its position plus
+// the lift, as the run had them: the extension reads them instead of the
+// hit and the entry again.
 template <int kForm = kRingAny>
 __attribute__((always_inline)) static inline const uint32_t* s_NarrowRingRun(
     uint16_t* ring, int32_t mask, const uint32_t* p, const uint32_t* const end,
-    const uint32_t* const quad_end, const SRingRules& rules)
+    const uint32_t* const quad_end, const uint32_t* const oct_end, const SRingRules& rules,
+    SRingStop* stop = nullptr)
 {
 #if defined(__x86_64__)
     const uint32_t span = rules.span;
@@ -963,7 +1126,8 @@ __attribute__((always_inline)) static inline const uint32_t* s_NarrowRingRun(
     const int32_t word2 = rules.word2;
     const int32_t word_length = rules.word_length;
     uint64_t index, at, entry, rotated;
-    // Four hits a turn while four are left, then one by one.  A ring
+    // Eight hits a turn while eight are left, four while four are, then
+    // one by one: the turn's own test costs less a hit.  A ring
     // of 2^16 entries takes the diagonal's low half as its index, and with
     // BMI2 the rotation is one instruction that leaves t as it is.  t takes
     // the place of the position, which is t plus the entry: the new entry,
@@ -983,17 +1147,29 @@ __attribute__((always_inline)) static inline const uint32_t* s_NarrowRingRun(
             "cmpl %[restart], %k[at]\n\t"                               \
             "cmovll %k[entry], %k[rotated]\n\t"                         \
             "movw %w[rotated], (%[ring], %[index], 2)\n\t"
-#define VORN_RING_RUN(MASK, LIFT, ROTATE, NEXT)                                                    \
-    __asm__("cmpq %[quad_end], %[p]\n\t"                                                     \
-            "jae 4f\n"                                                                       \
+#define VORN_RING_RUN(MASK, LIFT, ROTATE, NEXT, INPUTS)                                             \
+    __asm__("cmpq %[oct_end], %[p]\n\t"                                                      \
+            "jae 8f\n"                                                                       \
             "1:\n\t"                                                                         \
             VORN_RING_HIT("0", "3f", MASK, LIFT, ROTATE, NEXT)                                   \
             VORN_RING_HIT("4", "5f", MASK, LIFT, ROTATE, NEXT)                                   \
             VORN_RING_HIT("8", "6f", MASK, LIFT, ROTATE, NEXT)                                   \
             VORN_RING_HIT("12", "7f", MASK, LIFT, ROTATE, NEXT)                                  \
-            "addq $16, %[p]\n\t"                                                             \
-            "cmpq %[quad_end], %[p]\n\t"                                                     \
+            VORN_RING_HIT("16", "9f", MASK, LIFT, ROTATE, NEXT)                                  \
+            VORN_RING_HIT("20", "10f", MASK, LIFT, ROTATE, NEXT)                                 \
+            VORN_RING_HIT("24", "11f", MASK, LIFT, ROTATE, NEXT)                                 \
+            VORN_RING_HIT("28", "12f", MASK, LIFT, ROTATE, NEXT)                                 \
+            "addq $32, %[p]\n\t"                                                             \
+            "cmpq %[oct_end], %[p]\n\t"                                                      \
             "jb 1b\n"                                                                        \
+            "8:\n\t"                                                                         \
+            "cmpq %[quad_end], %[p]\n\t"                                                     \
+            "jae 4f\n\t"                                                                     \
+            VORN_RING_HIT("0", "3f", MASK, LIFT, ROTATE, NEXT)                                   \
+            VORN_RING_HIT("4", "5f", MASK, LIFT, ROTATE, NEXT)                                   \
+            VORN_RING_HIT("8", "6f", MASK, LIFT, ROTATE, NEXT)                                   \
+            VORN_RING_HIT("12", "7f", MASK, LIFT, ROTATE, NEXT)                                  \
+            "addq $16, %[p]\n"                                                               \
             "4:\n\t"                                                                         \
             "cmpq %[end], %[p]\n\t"                                                          \
             "je 3f\n\t"                                                                      \
@@ -1007,13 +1183,30 @@ __attribute__((always_inline)) static inline const uint32_t* s_NarrowRingRun(
             "addq $8, %[p]\n\t"                                                              \
             "jmp 3f\n"                                                                       \
             "7:\n\t"                                                                         \
-            "addq $12, %[p]\n"                                                               \
+            "addq $12, %[p]\n\t"                                                             \
+            "jmp 3f\n"                                                                       \
+            "9:\n\t"                                                                         \
+            "addq $16, %[p]\n\t"                                                             \
+            "jmp 3f\n"                                                                       \
+            "10:\n\t"                                                                        \
+            "addq $20, %[p]\n\t"                                                             \
+            "jmp 3f\n"                                                                       \
+            "11:\n\t"                                                                        \
+            "addq $24, %[p]\n\t"                                                             \
+            "jmp 3f\n"                                                                       \
+            "12:\n\t"                                                                        \
+            "addq $28, %[p]\n"                                                               \
             "3:"                                                                             \
             : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),       \
               [rotated] "=&r"(rotated)                                                         \
-            : [end] "rm"(end), [quad_end] "rm"(quad_end), [ring] "r"(ring), [mask] "r"(mask), \
-              [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart) \
+            : [end] "rm"(end), [quad_end] "rm"(quad_end), [oct_end] "rm"(oct_end),          \
+              [ring] "r"(ring), [span] "rm"(span), [restart] "rm"(restart) INPUTS             \
             : "cc", "memory")
+// Each form's own inputs besides: an unused input took a register all the
+// same, loaded again after every extension.
+#define VORN_RING_IN_ALL , [mask] "r"(mask), [lift] "r"(lift), [word2] "rm"(word2)
+#define VORN_RING_IN_LIFT , [lift] "r"(lift)
+#define VORN_RING_IN_LIFT_WORD2 , [lift] "r"(lift), [word2] "rm"(word2)
 #define VORN_RING_MASK "andl %[mask], %k[index]\n\t"
 #define VORN_RING_RORX "rorxl $1, %k[at], %k[rotated]\n\t"
 #define VORN_RING_ROR "movl %k[at], %k[rotated]\n\trorl $1, %k[rotated]\n\t"
@@ -1023,17 +1216,17 @@ __attribute__((always_inline)) static inline const uint32_t* s_NarrowRingRun(
     // The batch's whole rings with BMI2 and the search's word of three are
     // the runs that matter; the others take the general forms.
     if (kForm == kRingLifted3)
-        VORN_RING_RUN("", "", VORN_RING_RORX, VORN_RING_NEXT3);
+        VORN_RING_RUN("", "", VORN_RING_RORX, VORN_RING_NEXT3, );
     else if (kForm == kRingWhole3 || (mask == 0xFFFF && s_HasBmi2 && word_length == 3))
-        VORN_RING_RUN("", VORN_RING_LIFT, VORN_RING_RORX, VORN_RING_NEXT3);
+        VORN_RING_RUN("", VORN_RING_LIFT, VORN_RING_RORX, VORN_RING_NEXT3, VORN_RING_IN_LIFT);
     else if (mask == 0xFFFF && s_HasBmi2)
-        VORN_RING_RUN("", VORN_RING_LIFT, VORN_RING_RORX, VORN_RING_NEXT);
+        VORN_RING_RUN("", VORN_RING_LIFT, VORN_RING_RORX, VORN_RING_NEXT, VORN_RING_IN_LIFT_WORD2);
     else if (mask == 0xFFFF)
-        VORN_RING_RUN("", VORN_RING_LIFT, VORN_RING_ROR, VORN_RING_NEXT);
+        VORN_RING_RUN("", VORN_RING_LIFT, VORN_RING_ROR, VORN_RING_NEXT, VORN_RING_IN_LIFT_WORD2);
     else if (s_HasBmi2)
-        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_LIFT, VORN_RING_RORX, VORN_RING_NEXT);
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_LIFT, VORN_RING_RORX, VORN_RING_NEXT, VORN_RING_IN_ALL);
     else
-        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_LIFT, VORN_RING_ROR, VORN_RING_NEXT);
+        VORN_RING_RUN(VORN_RING_MASK, VORN_RING_LIFT, VORN_RING_ROR, VORN_RING_NEXT, VORN_RING_IN_ALL);
 #undef VORN_RING_LIFT
 #undef VORN_RING_MASK
 #undef VORN_RING_RORX
@@ -1041,11 +1234,26 @@ __attribute__((always_inline)) static inline const uint32_t* s_NarrowRingRun(
 #undef VORN_RING_NEXT
 #undef VORN_RING_NEXT3
 #undef VORN_RING_RUN
+#undef VORN_RING_IN_ALL
+#undef VORN_RING_IN_LIFT
+#undef VORN_RING_IN_LIFT_WORD2
 #undef VORN_RING_HIT
+    if (stop) {
+        stop->index = static_cast<uint32_t>(index);
+        stop->entry = static_cast<uint32_t>(entry);
+        stop->lifted = static_cast<uint32_t>(at + entry);
+    }
     return p;
 #else
-    return p + s_RingRunToExtension(ring, mask, p, 0, static_cast<int32_t>(end - p),
-                                    rules.word_length, rules.window);
+    const uint32_t* const at = p + s_RingRunToExtension(ring, mask, p, 0,
+                                                        static_cast<int32_t>(end - p),
+                                                        rules.word_length, rules.window);
+    if (stop && at != end) {
+        stop->index = *at & static_cast<uint32_t>(mask);
+        stop->entry = ring[stop->index];
+        stop->lifted = 2 * (*at >> 16) + static_cast<uint32_t>(rules.lift);
+    }
+    return at;
 #endif
 }
 
@@ -1057,7 +1265,7 @@ static int32_t s_NarrowRingRunAt(uint16_t* ring, int32_t mask, const uint32_t* h
     const uint32_t* const end = hits + used;
     return static_cast<int32_t>(
         s_NarrowRingRun<kForm>(ring, mask, hits + std::min(from, used), end,
-                               used >= 4 ? end - 3 : hits, rules)
+                               used >= 4 ? end - 3 : hits, used >= 8 ? end - 7 : hits, rules)
         - hits);
 }
 
@@ -1085,14 +1293,15 @@ int32_t s_RingRunLifted(uint16_t* ring, const uint32_t* hits, int32_t from, int3
 template <int kForm>
 __attribute__((always_inline)) static inline const uint32_t* s_RingRun(
     uint16_t* ring, int32_t mask, const uint32_t* p, const uint32_t* end,
-    const uint32_t* quad_end, const SRingRules& rules)
+    const uint32_t* quad_end, const uint32_t* oct_end, const SRingRules& rules, SRingStop* stop)
 {
-    return s_NarrowRingRun<kForm>(ring, mask, p, end, quad_end, rules);
+    return s_NarrowRingRun<kForm>(ring, mask, p, end, quad_end, oct_end, rules, stop);
 }
 
 template <int kForm>
 static const uint32_t* s_RingRun(int32_t* ring, int32_t mask, const uint32_t* p,
-                                 const uint32_t* end, const uint32_t*, const SRingRules& rules)
+                                 const uint32_t* end, const uint32_t*, const uint32_t*,
+                                 const SRingRules& rules, SRingStop*)
 {
     return p + s_RingRunToExtension(ring, mask, p, 0, static_cast<int32_t>(end - p),
                                     rules.word_length, rules.window);
@@ -1118,40 +1327,142 @@ struct SRowsAhead {
     }
     void Rest()
     {
+        // As many lines at a time as an extension asks for, then the rest.
+        for (; end - next >= kLine * kLinesPerExtension; next += kLine * kLinesPerExtension) {
+#pragma GCC unroll 8
+            for (int k = 0; k < kLinesPerExtension; ++k)
+                __builtin_prefetch(next + k * kLine);
+        }
         for (; next < end; next += kLine)
             __builtin_prefetch(next);
     }
 };
 
+#ifdef VORN_LIFTED_BLOCK
+// The lifted extension's constants for bucket b; only 16-bit rows take it.
+template <class TScore>
+static SLiftedRules s_LiftedRulesOf(const TScore&, int64_t, int32_t, int32_t)
+{
+    return SLiftedRules{};
+}
+
+static SLiftedRules s_LiftedRulesOf(const SStridedPssmScore<int16_t, false>& score_of,
+                                    int64_t lift, int32_t b, int32_t dropoff)
+{
+    return SLiftedRules{lift,           int64_t(b) * kRPSBucketSize, int64_t(score_of.stride) * 2,
+                        score_of.rows, score_of.columns,            -int64_t(dropoff)};
+}
+#endif
+
+#ifdef VORN_LIFTED_BLOCK
+// s_BatchExtend for a lifted run's hit over 16-bit rows, the caller
+// vouching for a positive drop-off and the columns: most extensions end at
+// the left walk without a seed, and that path reads nothing else.
+__attribute__((always_inline)) static inline int32_t s_LiftedExtend(
+    SHitRules<SStridedPssmScore<int16_t, false>>& r,
+    const SStridedPssmScore<int16_t, false>& score_of, const SRingStop& stop,
+    const SLiftedRules& k, int32_t dropoff, int32_t cutoff)
+{
+    // The run's lifted position less the (even) entry is its t, twice
+    // s - s_left; the restarted entry, (s + window) * 2, is the lifted
+    // position plus six, the lift being twice the window less six.
+    bool short_of;
+    const SLiftedLeft w =
+        s_LiftedLeft(stop.index, stop.lifted, (stop.lifted - stop.entry) >> 1, k, &short_of);
+    ++r.extended;
+    if (__builtin_expect(short_of, 1)) {
+        const int32_t score = std::max(w.left, 0);
+        if (__builtin_expect(score >= cutoff, 0)) {
+            const int32_t s = static_cast<int32_t>(w.s), q = static_cast<int32_t>(w.q);
+            const int32_t f = static_cast<int32_t>(w.f);
+            const int32_t length = static_cast<int32_t>(std::min(q, s) + f + 1 - w.best_k);
+            if (TovinSaveInitHsp(r.init_hitlist, q + f - length, s + f - length, q, s, length,
+                                 score))
+                ++r.saved;
+        }
+        return static_cast<int32_t>(stop.lifted) + 6;
+    }
+    const int32_t s = static_cast<int32_t>(w.s), q = static_cast<int32_t>(w.q);
+    const int32_t f = static_cast<int32_t>(w.f);
+    const int32_t left_length = static_cast<int32_t>(std::min(q, s) + f + 1 - w.best_k);
+    SExtension ext;
+    ext.q_start = q + f - left_length;
+    ext.s_start = s + f - left_length;
+    const int32_t n = std::min(r.q_length - (q + f), r.s_length - (s + f));
+    int32_t right_length;
+    ext.score = s_NarrowRight(score_of.columns + (w.s + w.f), w.base, s + f, n, dropoff,
+                              w.left, &right_length, &ext.s_end);
+    ext.length = left_length + right_length;
+    ext.right_extended = true;
+    const int32_t next = ((ext.s_end - 3 + 1) << 1) | kRingFlag;
+    r.Save(ext, q, s, cutoff);
+    return next;
+}
+#endif
+
 // One subject's hits of bucket `b` through its ring; `ahead`'s rows are
 // asked for a few lines after each extension, the rest after the last hit,
 // so that the requests do not queue up behind one another.
 template <int kForm, class TEntry, class TScore>
-static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
+static void s_BatchBucketHits(SHitRules<TScore>& rules_in, TEntry* ring, int32_t mask,
                               const uint32_t* hits, int32_t used, int32_t b, int32_t dropoff,
                               int32_t cutoff, SRowsAhead* ahead)
 {
+    // Copies of the rules, the score and the rows still to be asked for,
+    // kept in registers or the frame: through the references their fields
+    // were loaded again after every extension, and each line asked for was
+    // stored back.
+    SHitRules<TScore> r = rules_in;
+    const TScore score_of = r.score_of;
     const SRingRules rules(r.word_length, r.window);
     const uint32_t* const end = hits + used;
-    // From it on fewer than four hits are left.
+    // From them on fewer than four, or eight, hits are left.
     const uint32_t* const quad_end = used >= 4 ? end - 3 : hits;
+    const uint32_t* const oct_end = used >= 8 ? end - 7 : hits;
+    SRowsAhead rows_ahead = *ahead;
+#ifdef VORN_LIFTED_BLOCK
+    const SLiftedRules lifted_rules = s_LiftedRulesOf(score_of, rules.lift, b, dropoff);
+#endif
     for (const uint32_t* p = hits;; ++p) {
-        p = s_RingRun<kForm>(ring, mask, p, end, quad_end, rules);
+        SRingStop stop;
+        p = s_RingRun<kForm>(ring, mask, p, end, quad_end, oct_end, rules,
+                             kForm == kRingLifted3 ? &stop : nullptr);
         if (p == end) {
-            ahead->Rest();
+            rows_ahead.Rest();
+            *ahead = rows_ahead;
+            rules_in.extended = r.extended;
+            rules_in.saved = r.saved;
             return;
         }
-        const uint32_t h = *p;
-        const int32_t high = static_cast<int32_t>(h >> 16);
-        const int32_t s = kForm == kRingLifted3 ? (high - static_cast<int32_t>(rules.lift)) >> 1
-                                                : high;
+#ifdef VORN_LIFTED_BLOCK
+        if constexpr (kForm == kRingLifted3
+                      && std::is_same<TScore, SStridedPssmScore<int16_t, false>>::value) {
+            ring[stop.index] = static_cast<TEntry>(s_LiftedExtend(
+                r, score_of, stop, lifted_rules, dropoff, cutoff));
+            rows_ahead.Some();
+            continue;
+        }
+#endif
+        // The whole ring's forms index it by the low half as it is; the
+        // range scan's form has the hit's fields from the run.
+        uint32_t low, index;
+        int32_t s, entry;
+        if (kForm != kRingLifted3) {
+            const uint32_t h = *p;
+            s = static_cast<int32_t>(h >> 16);
+            low = h & 0xFFFF;
+            index = kForm == kRingAny ? h & mask : low;
+            entry = ring[index];
+        } else {
+            s = (static_cast<int32_t>(stop.lifted) - static_cast<int32_t>(rules.lift)) >> 1;
+            low = index = stop.index;
+            entry = static_cast<int32_t>(stop.entry);
+        }
         const int32_t q_base = b * kRPSBucketSize;
-        const int32_t q = q_base + ((s + static_cast<int32_t>(h & 0xFFFF) - q_base) & 0xFFFF);
-        // The whole ring's forms index it by the low half as it is.
-        TEntry& e = ring[kForm == kRingAny ? h & mask : h & 0xFFFF];
-        e = static_cast<TEntry>(
-            s_BatchExtend<kForm == kRingAny ? 0 : 3>(r, q, s, e, dropoff, cutoff));
-        ahead->Some();
+        const int32_t q = q_base + ((s + static_cast<int32_t>(low) - q_base) & 0xFFFF);
+        ring[index] = static_cast<TEntry>(
+            s_BatchExtend<kForm == kRingAny ? 0 : 3>(r, score_of, q, s, entry, dropoff, cutoff));
+        rows_ahead.Some();
     }
 }
 

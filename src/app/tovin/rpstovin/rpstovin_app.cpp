@@ -30,8 +30,12 @@
 #include <util/util_exception.hpp>
 
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ios>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -239,12 +243,28 @@ int CRPSTovinApp::Run(void)
         CRef<CSearchDatabase> search_db = db_args->GetSearchDatabase();
         const std::string db_name =
             search_db.Empty() ? std::string() : search_db->GetDatabaseName();
-        CheckForFreqRatioFile(db_name, opts_hndl, true);
-
         const bool is_remote = m_CmdLineArgs->GetRemoteArgs()->ExecuteRemotely();
+        // One local database is opened first and its volumes are read from
+        // it: finding them again by name took as long as opening it.  Its
+        // failures come after the check's, as they did when the check came
+        // first.
+        const bool one_local_db = !is_remote && search_db.NotEmpty()
+                                  && search_db->GetMoleculeType()
+                                         == CSearchDatabase::eProteinDatabase
+                                  && !db_name.empty() && db_name.find(' ') == std::string::npos;
+        if (!one_local_db)
+            CheckForFreqRatioFile(db_name, opts_hndl, true);
         CRef<CLocalDbAdapter> db_adapter;
         CRef<CScope> scope;
-        InitializeSubject(db_args, opts_hndl, is_remote, db_adapter, scope);
+        try {
+            InitializeSubject(db_args, opts_hndl, is_remote, db_adapter, scope);
+        } catch (...) {
+            if (one_local_db)
+                CheckForFreqRatioFile(db_name, opts_hndl, true);
+            throw;
+        }
+        if (one_local_db)
+            CheckForFreqRatioFile(db_name, *search_db->GetSeqDb(), opts_hndl, true);
 
         CRef<CQueryOptionsArgs> query_opts = m_CmdLineArgs->GetQueryOptionsArgs();
         SDataLoaderConfig dlconfig = InitializeQueryDataLoaderConfiguration(true, db_adapter);
@@ -448,7 +468,39 @@ int CRPSTovinApp::Run(void)
     return status;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#  define RPSTOVIN_SANITIZED 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#    define RPSTOVIN_SANITIZED 1
+#  endif
+#endif
+
+namespace {
+
+// The application and all it owns are gone by now; what is left are the
+// process-wide statics, whose cleanup at exit walks and frees memory the
+// system takes back whole (about a fourteenth of a one-query run, and the
+// pages of code it runs).  Sanitizer builds keep the full exit for their
+// checks made there.
+[[noreturn]] void s_Exit(int status)
+{
+#ifndef RPSTOVIN_SANITIZED
+    std::cout.flush();
+    std::cerr.flush();
+    std::clog.flush();
+    std::fflush(nullptr);
+    _exit(status);
+#else
+    std::exit(status);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, const char* argv[])
 {
-    return CRPSTovinApp().AppMain(argc, argv, nullptr, eAppDiag_Default, "", std::string());
+    const int status =
+        CRPSTovinApp().AppMain(argc, argv, nullptr, eAppDiag_Default, "", std::string());
+    s_Exit(status);
 }

@@ -133,6 +133,37 @@ TEST(DbSetup, FreqRatioFilesOfEveryVolume)
     }
 }
 
+// The check on an opened database reads its volumes from it: it must come
+// to what the check by name comes to, alias files and all.
+TEST(DbSetup, FreqRatioCheckOfAnOpenedDatabaseAgreesWithTheCheckByName)
+{
+    const SDbs& d = s_Dbs();
+    for (const char* name : {"one", "three", "nofreq", "lastnofreq"}) {
+        for (ECompoAdjustModes mode : {eTovinCompoStatistics, eTovinCompoOff}) {
+            SCOPED_TRACE(std::string(name) + (mode == eTovinCompoOff ? " off" : " on"));
+            const std::string path = d.Path(name);
+            CRef<CTovinOptionsHandle> by_name = s_Options(mode);
+            std::vector<vorn_test::SCaptured> name_posts;
+            {
+                vorn_test::CDiagCapture capture(eDiag_Warning);
+                CheckForFreqRatioFile(path, by_name, true);
+                name_posts = capture.Posted();
+            }
+            CSeqDB opened(path, CSeqDB::eProtein);
+            CRef<CTovinOptionsHandle> from_opened = s_Options(mode);
+            vorn_test::CDiagCapture capture(eDiag_Warning);
+            CheckForFreqRatioFile(path, opened, from_opened, true);
+            EXPECT_EQ(from_opened->GetOptions().GetCompositionBasedStats(),
+                      by_name->GetOptions().GetCompositionBasedStats());
+            ASSERT_EQ(capture.Posted().size(), name_posts.size());
+            for (size_t i = 0; i < name_posts.size(); ++i) {
+                EXPECT_EQ(capture.Posted()[i].severity, name_posts[i].severity);
+                EXPECT_EQ(capture.Posted()[i].text, name_posts[i].text);
+            }
+        }
+    }
+}
+
 TEST(DbSetup, MissingDatabaseIsADatabaseErrorWhateverTheStatistics)
 {
     const SDbs& d = s_Dbs();

@@ -311,6 +311,54 @@ TEST(Composition, ScaledProfileRowStepwiseMatchesTheScalarRow)
     }
 }
 
+// Quotients where a rounding by the rest after truncation could slip: just
+// short of a half, just short of an int below a power of two (the sum
+// crosses into the next binade), halves of either sign, and the edges of
+// the ints, where the row is made by the scalar steps.
+TEST(Composition, ScaledProfileRowRoundsTheHardQuotientsAsTheScalarRow)
+{
+    const double below = -HUGE_VAL, above = HUGE_VAL;
+    const double cases[] = {
+        std::nextafter(0.5, below),     std::nextafter(-0.5, above),
+        std::nextafter(2.5, below),     std::nextafter(-2.5, above),
+        0.5,                            -0.5,
+        1.5,                            -1.5,
+        std::nextafter(1.0, below),     std::nextafter(-1.0, above),
+        std::nextafter(2.0, below),     std::nextafter(-2.0, above),
+        std::nextafter(1024.0, below),  std::nextafter(-1024.0, above),
+        std::nextafter(1023.5, below),  1023.5,
+        std::nextafter(4194304.0, below), std::nextafter(4194303.5, below),
+        8388607.5,                      -8388607.5,
+        1073741823.5,                   std::nextafter(1073741824.0, below),
+        2147483646.5,                   2147483647.4,
+        2147483647.5,                   -2147483647.5,
+        -2147483648.0,                  -2147483648.4,
+        -2147483648.6,                  4503599627370495.5,
+        1e300,                          0.0,
+    };
+    double prob[kTovinCompoAlphsize] = {};
+    for (int j = 0; j < kTovinCompoAlphsize; ++j)
+        prob[j] = Tovin_TrueAaIndex(j) >= 0 ? 0.05 : 0.0;
+    const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+    // Each case in every lane in turn, the rest of the row harmless.
+    for (int c = 0; c < n; ++c) {
+        for (int lane = 0; lane < kTovinCompoAlphsize; ++lane) {
+            double logs[kTovinCompoAlphsize], ratios[kTovinCompoAlphsize];
+            int32_t start[kTovinCompoAlphsize];
+            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+                logs[j] = j == lane ? cases[c] : -1.25 + 0.5 * (j % 5);
+                ratios[j] = 1.0;
+                start[j] = j;
+            }
+            int32_t fast[kTovinCompoAlphsize], slow[kTovinCompoAlphsize];
+            Tovin_ScaledProfileRow(fast, logs, ratios, start, prob, 1.0);
+            Tovin_ScaledProfileRow(slow, logs, ratios, start, prob, 1.0, true);
+            for (int j = 0; j < kTovinCompoAlphsize; ++j)
+                ASSERT_EQ(fast[j], slow[j]) << c << " " << cases[c] << " " << lane << " " << j;
+        }
+    }
+}
+
 // The vector steps give the scalar quotients bit for bit, the missing score
 // wherever a ratio is 0 (either sign), for every row length and tail.
 TEST(Composition, LogsOverLambdaStepwiseMatchTheScalarQuotients)

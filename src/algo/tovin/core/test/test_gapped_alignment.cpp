@@ -807,6 +807,10 @@ TEST(XDropExtension, ByteLanesMatchTheReference)
         {5, 0, 30, 97, 70, 70},    {11, 1, 127, 0, 50, 60},  {11, 1, 38, 70, 1, 40},
         {11, 1, 38, 70, 40, 1},    {11, 1, 38, 30, 1, 1},    {2, 1, 90, 9, 300, 40},
         {0, 0, 0, 127, 30, 30},    {0, 0, 0, 128, 30, 30},   {11, 1, 38, 500, 40, 40},
+        // Bands of two to four blocks, whose first or last block may die
+        // while the others live.
+        {11, 1, 90, 18, 120, 200}, {4, 1, 64, 37, 150, 160}, {2, 1, 90, 9, 80, 300},
+        {11, 1, 38, 70, 200, 33},  {11, 1, 38, 70, 200, 64}, {11, 1, 38, 70, 200, 65},
     };
     std::mt19937 rng(77);
     int served = 0;
@@ -855,6 +859,40 @@ TEST(XDropExtension, ByteLanesMatchTheReference)
     }
     if (Tovin_CpuHasAvx2()) {
         EXPECT_GT(served, 250);
+    }
+}
+
+// A subject window that ends at a fence short of the columns declared,
+// with nothing readable past it: an extension whose band dies before the
+// fence reads no column beyond what the band reached (less the few read
+// ahead), so it neither declines nor touches the poisoned bytes.
+TEST(XDropExtension, ByteLanesReadOnlyWhatTheBandReaches)
+{
+    SAligner al(11, 1, 38);
+    const int kMatched = 30, kReadable = 79, kDeclared = 120, M = 60;
+    std::vector<std::vector<int32_t>> table(M, std::vector<int32_t>(28, -8));
+    std::vector<uint8_t> window(128, 0);
+    for (int a = 0; a < M; ++a) {
+        table[a][a % 20] = 10;
+        table[a][27] = -5000;  // the columns past the matched ones
+    }
+    for (int b = 0; b < kReadable; ++b)
+        window[b] = b < kMatched ? b % 20 : 27;
+    window[kReadable] = kTovinFenceByte;
+    std::vector<const int32_t*> rows;
+    for (auto& t : table)
+        rows.push_back(t.data());
+    const std::vector<uint8_t> readable(window.begin(), window.begin() + kReadable);
+    const SBandResult want = s_BandReference(rows, readable, 11, 1, 38, false);
+    EXPECT_EQ((SResult{want.score, want.a, want.b}), (SResult{kMatched * 10, kMatched, kMatched}));
+    // The fence's successor starts a granule of the sanitizer's shadow.
+    ASAN_POISON_MEMORY_REGION(window.data() + kReadable + 1, window.size() - kReadable - 1);
+    int ra = -1, rb = -1;
+    const int sc =
+        s_ByteLaneExtension(rows.data(), window.data(), M, kDeclared, al.ga, &al.score, &ra, &rb);
+    ASAN_UNPOISON_MEMORY_REGION(window.data() + kReadable + 1, window.size() - kReadable - 1);
+    if (Tovin_CpuHasAvx2()) {
+        EXPECT_EQ((SResult{sc, ra, rb}), (SResult{want.score, want.a, want.b}));
     }
 }
 

@@ -1,6 +1,7 @@
 // The X-drop traceback in 16-bit lanes against the scalar pass: the same
 // scores, offsets and paths on profiles at the rescoring's scale, and the
 // scalar pass's answer through the traceback whenever the lanes give up.
+#include <algo/tovin/composition/composition_adjust.hpp>
 #include <algo/tovin/core/tovin_gapalign.hpp>
 #include <algo/tovin/core/tovin_encoding.hpp>
 #include <algo/tovin/core/tovin_psi_priv.hpp>
@@ -370,4 +371,88 @@ TEST(ShortLaneXDrop, FreeGapOpeningsLongAfterTheBestGiveTheScalarPassesExtension
         }
     }
     EXPECT_GT(cases, 4);
+}
+
+// Passes of a single row or column and a few more, over subjects that hold
+// every letter the rows score, with an X-drop that lets the band run on and
+// one so small that the cells die at once: the tables' letters, the band's
+// ends and a row with one cell.
+TEST(ShortLaneXDrop, PassesOfOneRowOrColumnOverEveryLetterGiveTheScalarPassesExtensions)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    enum { kLength = 60 };
+    const struct {
+        int rows, columns;
+    } shapes[] = {{1, 1}, {1, 40}, {40, 1}, {2, 17}, {17, 16}, {16, 17}, {59, 33}, {33, 59}};
+    int cases = 0;
+    for (int x_drop : {2077, 0}) {
+        SProfileAligner al(kLength, 32, 352, 32, x_drop, 43 + x_drop);
+        for (const auto& shape : shapes) {
+            for (bool reverse : {false, true}) {
+                // The consensus with every third residue the next letter, 1 to 27.
+                std::vector<uint8_t> subject;
+                for (int c = 0; c < shape.columns + 1; ++c)
+                    subject.push_back(c % 3 ? al.consensus[c % kLength] : 1 + (c / 3) % 27);
+                const int q = reverse ? shape.rows - 1 : kLength - 1 - shape.rows;
+                const int s = reverse ? shape.columns - 1 : 0;
+                const SPass want = al.Run(subject, q, s, reverse, false);
+                const SPass got = al.Run(subject, q, s, reverse, true);
+                const std::string what = std::to_string(shape.rows) + " rows, "
+                                         + std::to_string(shape.columns) + " columns"
+                                         + (reverse ? " backwards" : "") + ", x_drop "
+                                         + std::to_string(x_drop);
+                ASSERT_GE(got.score, 0) << what;
+                EXPECT_EQ(got, want) << what;
+                ++cases;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 32);
+}
+
+// A profile whose rows are made only as the pass first asks for them (the
+// rest hold scores that would change the extension): the lanes ask for
+// every row they read, the rows past the best included.
+TEST(ShortLaneXDrop, RowsMadeAsFirstAskedForGiveTheScalarPassesExtensions)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    enum { kLength = 400 };
+    SProfileAligner al(kLength, 32, 352, 32, 2077, 53);
+    std::vector<std::vector<int32_t>> made(kLength);
+    std::vector<const int32_t*> source(kLength);
+    for (int p = 0; p < kLength; ++p) {
+        made[p].assign(al.Row(p), al.Row(p) + kTovinCompoAlphsize);
+        source[p] = made[p].data();
+    }
+    int cases = 0, unmade = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        const int q = 100 + al.rng() % 200;
+        const std::vector<uint8_t> subject = al.Subject(q > 60 ? q - 60 : 0, 20 + 3 * trial);
+        const int s = std::min<int>(subject.size() - 1, 60 + al.rng() % 20);
+        for (bool reverse : {false, true}) {
+            const SPass want = al.Run(subject, q, s, reverse, false);
+            if (al.Run(subject, q, s, reverse, true).score < 0)
+                continue;  // past the lanes' range whatever the rows
+            for (int p = 0; p < kLength; ++p)
+                std::fill(al.Row(p), al.Row(p) + kTovinCompoAlphsize, -1000);
+            Tovin_DeferredRows deferred{};
+            Tovin_DeferredRowsCopy(&deferred, al.sbp->pssm->matrix->scores, source.data(),
+                                   kLength);
+            al.ga->deferred_rows = &deferred;
+            const SPass got = al.Run(subject, q, s, reverse, true);
+            al.ga->deferred_rows = nullptr;
+            unmade += deferred.made_begin > 0 || deferred.made_end < kLength;
+            for (int p = 0; p < kLength; ++p)
+                std::copy(made[p].begin(), made[p].end(), al.Row(p));
+            const std::string what =
+                "trial " + std::to_string(trial) + (reverse ? " backwards" : "");
+            ASSERT_GE(got.score, 0) << what;
+            EXPECT_EQ(got, want) << what;
+            ++cases;
+        }
+    }
+    EXPECT_GT(cases, 16);
+    EXPECT_GT(unmade, cases / 2);  // most passes leave rows unmade
 }

@@ -910,13 +910,14 @@ TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
     }
 }
 
-// Buckets of fewer hits than the loop takes a turn, and each start within
-// them: every hit goes one by one, and the first that meets its diagonal's
-// last hit within the window stops the loop.
+// Buckets of few hits, fewer than the loop takes in a turn of four or of
+// eight and a few more, and each start within them: the first hit that
+// meets its diagonal's last hit within the window stops the loop, at every
+// place of a turn and of the hits left after the turns.
 TEST(RpsWordFinder, RingLoopOverFewHits)
 {
     const int32_t word = 3, window = 40;
-    for (int32_t used = 0; used <= 5; ++used) {
+    for (int32_t used = 0; used <= 19; ++used) {
         // Hits one position apart on one diagonal, the last of them at s = 10
         // plus their count: each meets the one before it.
         std::vector<uint32_t> hits(std::max(used, 1), 0xFFFFFFFFu);
@@ -936,6 +937,38 @@ TEST(RpsWordFinder, RingLoopOverFewHits)
             EXPECT_EQ(a, std::min(from + 1, used));
             EXPECT_EQ(plain, narrow);
             EXPECT_EQ(plain, lifted);
+        }
+    }
+}
+
+// Few hits, each on a diagonal of its own but one that meets the hit before
+// it: the loop stops there, wherever that falls in a turn of eight, of four
+// or among the hits left, and leaves the same entries as the plain loop.
+TEST(RpsWordFinder, RingLoopStopsAtEachPlaceOfATurn)
+{
+    const int32_t word = 3, window = 40;
+    for (int32_t used = 2; used <= 19; ++used) {
+        for (int32_t from = 0; from + 1 < used; ++from) {
+            for (int32_t meet = from + 1; meet < used; ++meet) {
+                SCOPED_TRACE(testing::Message() << used << " hits from " << from << ", "
+                                                << meet << " meets");
+                std::vector<uint32_t> hits(used), lifted_hits(used);
+                for (int32_t k = 0; k < used; ++k) {
+                    const uint32_t d = 100u + uint32_t(k == meet ? k - 1 : k);
+                    hits[k] = uint32_t(10 + 4 * k) << 16 | d;
+                    lifted_hits[k] = uint32_t((10 + 4 * k) * 2 + 2 * window - 6) << 16 | d;
+                }
+                std::vector<uint16_t> plain(65536), narrow(65536), lifted(65536);
+                const int32_t a = s_RingRunNarrowPlain(plain.data(), 0xFFFF, hits.data(), from,
+                                                       used, word, window);
+                EXPECT_EQ(a, meet);
+                EXPECT_EQ(a, s_RingRunNarrow(narrow.data(), 0xFFFF, hits.data(), from, used,
+                                             word, window));
+                EXPECT_EQ(a, s_RingRunLifted(lifted.data(), lifted_hits.data(), from, used,
+                                             window));
+                EXPECT_EQ(plain, narrow);
+                EXPECT_EQ(plain, lifted);
+            }
         }
     }
 }
