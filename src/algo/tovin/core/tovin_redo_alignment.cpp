@@ -737,6 +737,8 @@ struct SStartEntry {
     // again (a profile met once would not read them), or none.  The bins
     // are made for them and not kept: the lanes serve in their place.
     mutable std::once_flag        lanes_once;
+    // Set, under the store's lock, once a pair has found the entry there.
+    mutable bool                  found_again = false;
     mutable std::vector<uint8_t> start_lane_letters;
     mutable std::vector<int32_t> start_lane_groups;
 
@@ -782,6 +784,11 @@ struct TovinRedoStartStore {
     // made a second time: most profiles of a large database are met by one
     // query alone, and their entries held most of the memory unread.
     size_t                                    first_sight_bytes = 0;
+    // The bytes of the entries found again: past first_sight_bytes the
+    // store grows by no more than them.  Of the profiles made twice most
+    // are not met a third time, and held unread they were most of a
+    // search's memory beside the mapped files.
+    size_t                                    found_again_bytes = 0;
     std::unordered_set<int64_t>               seen_once;
     // Caches of finished runs, taken by the next ones: their tables and
     // spare matrices would otherwise be made anew for every batch.
@@ -812,6 +819,10 @@ TStartEntry s_StoreFind(TovinRedoStartStore* store, int64_t key)
         return nullptr;
     std::lock_guard<std::mutex> guard(store->lock);
     const auto found = store->entries.find(key);
+    if (found != store->entries.end() && !found->second->found_again) {
+        found->second->found_again = true;
+        store->found_again_bytes += found->second->Bytes();
+    }
     return found == store->entries.end() ? nullptr : found->second;
 }
 
@@ -836,6 +847,8 @@ void s_StoreKeep(TovinRedoStartStore* store, int64_t key, const TStartEntry& ent
         } catch (const std::bad_alloc&) {
             return;
         }
+        if (store->bytes + bytes > store->first_sight_bytes + store->found_again_bytes)
+            return;  // still seen once: kept if made again when there is room
         store->seen_once.erase(key);
     }
     try {
