@@ -73,6 +73,9 @@ struct TovinRPSInfo {
     size_t                          lookup_size;
     size_t                          profile_size;
     size_t                          freq_ratios_size;
+    /// Set when the files are shared read-only mappings, whose pages a
+    /// reader may give back once read (see TovinRPSDropFilePages).
+    bool                            pages_droppable;
     /// The rescoring's start matrices of these profiles, kept across
     /// searches by the owner of the files; may be null.
     TovinRedoStartStore*            start_store;
@@ -113,6 +116,12 @@ uint64_t TovinRPSPackCounts(const int32_t* sizes, int32_t* long_runs, bool scala
 /// Whether the `count` words never fall from one to the next, by vector
 /// steps unless `scalar_only`, which gives the same one word at a time.
 bool TovinRPSAscending(const int32_t* words, int64_t count, bool scalar_only = false);
+
+/// Gives back the pages of a file mapped at `file` (`size` bytes) around
+/// [from, from + bytes): all of the blocks of 2 MB that hold them, as the
+/// file cache maps a large block whole at its first read.  Only for a
+/// shared read-only mapping, whose pages come back from the file cache.
+void TovinRPSDropFilePages(const void* file, size_t size, const void* from, size_t bytes);
 
 /// Status of one position's row of `alphabet` words in the frequency-ratios
 /// file: 0 for a frequency distribution (words in units of 1e-9 summing to

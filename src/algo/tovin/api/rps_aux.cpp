@@ -333,6 +333,7 @@ void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)
             m_RpsInfo->freq_ratios_size = m_FreqRatiosFile->GetSize();
         }
         x_CheckFiles(vol.base, vol.lengths, rps_dbname);
+        m_RpsInfo->pages_droppable = true;
         m_Base = vol.base;
         // Only a rescoring search reads the frequencies, and only it makes
         // start matrices.

@@ -100,6 +100,20 @@ int TovinRPSFreqRowCheck(const int32_t* row, int32_t alphabet, double* sum)
     return total != 0 && std::fabs(total / 1e9 - 1.0) > kFreqSumSlack ? kRPSFreqSumOff : 0;
 }
 
+void TovinRPSDropFilePages(const void* file, size_t size, const void* from, size_t bytes)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t block = uintptr_t(1) << 21;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(file);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(from);
+    // Pages wholly inside the mapping only: the rest may be another's.
+    const uintptr_t lo = std::max(at / block * block, (start + page - 1) / page * page);
+    const uintptr_t hi = std::min((at + bytes + block - 1) / block * block,
+                                  (start + size) / page * page);
+    if (file && hi > lo)
+        madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+}
+
 // Four words side by side; comparisons give a lane of all ones or zeros.
 typedef int32_t TWordQuad __attribute__((vector_size(16)));
 

@@ -385,6 +385,11 @@ struct SProfileRatios {
     int32_t        profile_length;
     double**       freq;
     int32_t*       freq_oid;  // the profile whose frequencies the rows hold
+    // The file's mapping, whose pages go once a profile's are read, or
+    // null: a rescoring search reads most profiles' frequencies once, and
+    // they were most of its resident memory.
+    const void*    file;
+    size_t         file_size;
 };
 
 /// The frequencies of profile `key` in the rows, checked: the rescoring
@@ -406,6 +411,11 @@ bool s_FillProfileRatios(void* context, int64_t key)
         for (int32_t c = 0; c < kRPSProfileRowSize; ++c)
             r.freq[p][c] = in && c < r.columns ? in[c] / 1.0e9 : 0.0;
     }
+    if (r.freq_rows && r.file)
+        TovinRPSDropFilePages(r.file, r.file_size,
+                              r.freq_rows + static_cast<size_t>(r.starts[oid]) * r.columns,
+                              static_cast<size_t>(r.profile_length) * r.columns
+                                  * sizeof(int32_t));
     if (!distributions) {
         *r.freq_oid = -1;  // the rows hold part of it
         return false;
@@ -611,7 +621,10 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
             sbp->pssm->frequency_ratios = freq;
             const int32_t query_index = list->query_index;
             list->query_index = 0;
-            SProfileRatios ratios{freq_rows, starts, columns, profile_length, freq, &freq_oid};
+            SProfileRatios ratios{freq_rows, starts, columns, profile_length, freq, &freq_oid,
+                                  rps_info->pages_droppable ? rps_info->freq_ratios_header
+                                                            : nullptr,
+                                  rps_info->freq_ratios_size};
             status = Tovin_RedoAlignmentCoreCached(program, consensus, profile_info, sbp,
                                                    one_query, list, &scoring, tld->extension,
                                                    tld->hit_saving, psi_options, start_cache,
