@@ -11,6 +11,10 @@
 #include <random>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace vorn;
 using namespace vorn::tovin_test;
 
@@ -458,6 +462,81 @@ TEST(RpsLookup, FilesPointingOutsideThemselvesAreRefused)
         EXPECT_EQ(RPSLookupTableNew(db.Info(), &lut), c.status) << c.ext << " " << c.word;
         RPSLookupTableDestruct(lut);
         db.PatchWord(c.ext, c.word, words[c.word]);
+    }
+}
+
+namespace {
+
+// The resident kilobytes of the mapping that begins at `at`, or -1.
+long s_MappingResidentKb(const void* at)
+{
+    FILE* maps = fopen("/proc/self/smaps", "r");
+    if (!maps)
+        return -1;
+    char line[512];
+    bool inside = false;
+    long kb = -1;
+    while (kb < 0 && fgets(line, sizeof line, maps)) {
+        unsigned long lo = 0, hi = 0;
+        char space = 0;
+        if (sscanf(line, "%lx-%lx%c", &lo, &hi, &space) == 3 && space == ' ')
+            inside = lo == reinterpret_cast<uintptr_t>(at);
+        else if (inside && strncmp(line, "Rss:", 4) == 0)
+            kb = atol(line + 4);
+    }
+    fclose(maps);
+    return kb;
+}
+
+}  // namespace
+
+// A file's pages go in whole blocks of 2 MB around the range, read the
+// same again, and the drop stops at the mapping's whole pages: memory
+// beside it, inside the same block, keeps what was written there.
+TEST(RpsLookup, DroppedFilePagesStopAtTheMapping)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t block = size_t(1) << 21;
+    CTempDir dir;
+    const std::string path = dir.Path() + "/pages";
+    for (const size_t size : {page, 3 * page + 100}) {
+        SCOPED_TRACE(size);
+        std::vector<char> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(1 + i % 251);
+        {
+            FILE* out = fopen(path.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(fwrite(bytes.data(), 1, size, out), size);
+            fclose(out);
+        }
+        // Anonymous memory on both sides of the file, in one block.
+        const size_t mapped = (size + page - 1) / page * page;
+        const size_t room = 2 * block;
+        char* area = static_cast<char*>(
+            mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(area, MAP_FAILED);
+        char* const at = reinterpret_cast<char*>(
+            (reinterpret_cast<uintptr_t>(area) + block - 1) / block * block + page);
+        ASSERT_LE(at + mapped + page, area + room);
+        memset(at - page, 'a', page);
+        memset(at + mapped, 'z', page);
+        const int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        char* const file = static_cast<char*>(
+            mmap(at, size, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0));
+        close(fd);
+        ASSERT_EQ(file, at);
+        ASSERT_EQ(0, memcmp(file, bytes.data(), size));
+        ASSERT_EQ(s_MappingResidentKb(file), long(mapped / 1024));
+
+        // Every whole page goes, a ragged last one stays.
+        TovinRPSDropFilePages(file, size, file + size / 2, 8);
+        EXPECT_EQ(s_MappingResidentKb(file), long((mapped - size / page * page) / 1024));
+        EXPECT_EQ(0, memcmp(file, bytes.data(), size));
+        EXPECT_EQ(std::string(at - page, page), std::string(page, 'a'));
+        EXPECT_EQ(std::string(at + mapped, page), std::string(page, 'z'));
+        munmap(area, room);
     }
 }
 
