@@ -40,9 +40,11 @@ public:
         : CFakeId2Server(std::move(script), TRawScript(), max_conns, max_packets)
     {
     }
-    CFakeId2Server(TScript script, TRawScript raw, int max_conns, int max_packets = 8)
+    /// It accepts connections for `seconds` after it starts.
+    CFakeId2Server(TScript script, TRawScript raw, int max_conns, int max_packets = 8,
+                   int seconds = 10)
         : m_Script(std::move(script)), m_Raw(std::move(raw)), m_MaxPackets(max_packets),
-          m_Server([this](int fd, int) { x_Serve(fd); }, max_conns, 10)
+          m_Server([this](int fd, int) { x_Serve(fd); }, max_conns, seconds)
     {
     }
 

@@ -368,6 +368,11 @@ TEST_F(Id2LoaderTest, ServerFailuresEndInLoaderExceptions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The endless case's reader reads the whole bound of replies on each
+        // of its two attempts: on a busy machine the first alone can outlast
+        // the server's usual ten seconds of accepting, and the second attempt
+        // would then find no one to answer its init.
+        const bool endless = std::string(c.what) == "endless";
         CFakeId2Server server(
             [&](int index, const CID2_Request_Packet& packet, bool& close) {
                 if (index == 0) {
@@ -378,10 +383,9 @@ TEST_F(Id2LoaderTest, ServerFailuresEndInLoaderExceptions)
             [&](int index, const CID2_Request_Packet& packet) {
                 return index > 0 && c.raw ? c.raw(*packet.Get().front()) : std::string();
             },
-            8);
-        // The endless case's server makes its whole bound of replies before
-        // it sends any: on a busy machine that outlasts a short read wait.
-        const bool endless = std::string(c.what) == "endless";
+            8, 8, endless ? 90 : 10);
+        // Its server also makes every reply before it sends any: on a busy
+        // machine that outlasts a short read wait.
         CScope& scope = ServiceScope(server.Port(), "id2", TKeys(), endless ? "20" : "1");
         auto start = std::chrono::steady_clock::now();
         try {
