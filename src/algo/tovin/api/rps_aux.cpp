@@ -10,10 +10,13 @@
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <locale>
+#include <sstream>
 #include <new>
 
 #include <sys/mman.h>
@@ -73,12 +76,64 @@ void CTovinRPSAuxInfo::x_Release(void)
     m_Data = nullptr;
 }
 
+namespace {
+
+inline bool s_IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/// Reads "index K" pairs from [at, end) into `karlin_k` while each is plain
+/// text: an index of up to nine digits, a K of digits, point and exponent
+/// that ends at white space or the end, which the stream reads alike.  A
+/// K that is not a positive number is handed to `corrupt`.  Returns where
+/// it stopped: the end, or the first pair the stream must read.
+template <class FCorrupt>
+const char* s_ReadPlainKs(const char* at, const char* end, std::vector<double>& karlin_k,
+                          const FCorrupt& corrupt)
+{
+    for (;;) {
+        const char* p = at;
+        while (p < end && s_IsSpace(*p))
+            ++p;
+        if (p == end)
+            return end;
+        const char* const digits = p;
+        while (p < end && *p >= '0' && *p <= '9' && p - digits < 10)
+            ++p;
+        if (p == digits || p - digits > 9 || p == end || !s_IsSpace(*p))
+            return at;
+        while (p < end && s_IsSpace(*p))
+            ++p;
+        const char* const first = p < end && *p == '-' ? p + 1 : p;
+        if (first == end || !((*first >= '0' && *first <= '9') || *first == '.'))
+            return at;
+        double k = 0.0;
+        const std::from_chars_result read = std::from_chars(p, end, k);
+        if (read.ec != std::errc() || (read.ptr != end && !s_IsSpace(*read.ptr)))
+            return at;
+        if (!(k > 0.0) || !std::isfinite(k))
+            corrupt("the K of profile " + std::to_string(karlin_k.size())
+                    + " is not a positive number");
+        karlin_k.push_back(k);
+        at = read.ptr;
+    }
+}
+
+}  // namespace
+
 CRpsAuxFile::CRpsAuxFile(const std::string& filename_no_extn)
 {
     const std::string path = filename_no_extn + kExtension;
-    std::ifstream in(path);
-    if (!in)
+    std::ifstream file(path);
+    if (!file)
         VORN_THROW(CTovinException, eRpsInit, "Cannot open RPS-TOVIN auxiliary file: " + path);
+    // One read of the file: a stream's number extraction costs about a
+    // microsecond a K, thousands of them at every start.
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    const std::string text = whole.str();
+    std::istringstream in(text);
 
     std::string matrix;
     int gap_open = 0, gap_extend = 0, ignored_int = 0;
@@ -100,6 +155,17 @@ CRpsAuxFile::CRpsAuxFile(const std::string& filename_no_extn)
     if (!(scale_factor > 0.0) || !std::isfinite(scale_factor))
         corrupt("its scaling factor is not a positive number");
     std::vector<double> karlin_k;
+    if (in.good() && std::locale() == std::locale::classic()) {
+        const std::streamoff from = in.tellg();
+        if (from >= 0 && size_t(from) <= text.size()) {
+            const char* const stop = s_ReadPlainKs(text.data() + from,
+                                                   text.data() + text.size(), karlin_k, corrupt);
+            if (stop == text.data() + text.size())
+                in.setstate(std::ios::eofbit);
+            else
+                in.seekg(stop - text.data());
+        }
+    }
     while (in.good()) {
         int ignored = 0;
         double k = 0.0;

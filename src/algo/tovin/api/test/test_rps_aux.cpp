@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -169,6 +171,82 @@ TEST(RpsAux, AuxIgnoresItsUnusedValues)
     EXPECT_EQ(0.0, aux.ungapped_k);
     EXPECT_EQ(0, aux.db_length);
     EXPECT_DOUBLE_EQ(0.75, aux.karlin_k[2]);
+}
+
+// The K values are read as a stream reads "index K" pairs, up to the
+// first pair it cannot read; the reader's quick path for plain numbers
+// must give the same values and stop at the same place.
+TEST(RpsAux, KValuesAreReadAsAStreamReadsThem)
+{
+    // What a stream gives: the K values, or the first one that is no
+    // positive number as "bad N".
+    const auto by_stream = [](const std::string& pairs) {
+        std::istringstream in(pairs);
+        std::string got;
+        for (size_t n = 0; in.good(); ++n) {
+            int ignored = 0;
+            double k = 0.0;
+            in >> ignored >> k;
+            if (in.fail())
+                break;
+            if (!(k > 0.0) || !std::isfinite(k))
+                return "bad " + std::to_string(n);
+            char text[40];
+            snprintf(text, sizeof text, "%.17g ", k);
+            got += text;
+        }
+        return got;
+    };
+    const char* const kPairs[] = {
+        "0 .25\n1 0.5\n2 0.75\n",
+        "0 0.043095578473223289\n1 4.0644008028523651e-2\n2 1E-3",
+        "0\t.2\r\n1   0.3  2 .4",
+        "0 .2\n1 0.3x\n2 .4\n",
+        "0 .2\n1 1e\n2 .4\n",
+        "0 .2\n1 1.5.3\n2 .4\n",
+        "0 .2\n1 inf\n2 .4\n",
+        "0 .2\n1 nan\n",
+        "0 .2\n1 1e999\n2 .4\n",
+        "0 .2\n1 1e-400\n2 .4\n",
+        "0 .2\n1 0x1p-3\n2 .4\n",
+        "0 .2\n1 5.\n2 .4\n",
+        "0 .2\n1 +0.5\n2 .4\n",
+        "0 .2\n+1 0.5\n2 .4\n",
+        "0 .2\n-1 0.5\n2 .4\n",
+        "0 .2\n1234567890 0.5\n2 .4\n",
+        "0 .2\n123456789 0.5\n2 .4\n",
+        "0 .2\n99999999999 0.5\n",
+        "0 .2\n1 -0.5\n2 .4\n",
+        "0 .2\n1 0\n",
+        "0 .2\n1 -.5e1\n",
+        "0 .2\n1\n",
+        "0 .2\n1 \n",
+        "0 .2\n junk",
+        "",
+        "\n\n",
+    };
+    CTempDir dir;
+    const std::string base = dir.Path() + "/k";
+    for (const char* pairs : kPairs) {
+        SCOPED_TRACE(pairs);
+        std::ofstream(base + ".aux", std::ios::trunc) << "BLOSUM62 11 1 0 0 0 0 1.0\n" << pairs;
+        std::string got;
+        try {
+            const CRpsAuxFile aux(base);
+            for (int32_t i = 0; i < aux()->karlin_k_count; ++i) {
+                char text[40];
+                snprintf(text, sizeof text, "%.17g ", aux()->karlin_k[i]);
+                got += text;
+            }
+        } catch (const CTovinException& e) {
+            const std::string message = e.GetMsg();
+            const size_t at = message.find("the K of profile ");
+            ASSERT_NE(std::string::npos, at) << message;
+            got = "bad " + std::to_string(std::atoi(message.c_str() + at + 17));
+            continue;
+        }
+        EXPECT_EQ(by_stream(pairs), got);
+    }
 }
 
 TEST(RpsAux, RefusesHostileFiles)
