@@ -390,6 +390,7 @@ struct SThreadWork {
     TovinCompo_Alignment**      incoming = nullptr;   // per frame
     int32_t*                    incoming_count = nullptr;
     TovinCompo_QueryRecord*     query_records = nullptr;
+    bool                        words_borrowed = false;  // the records' keys are a memo's
     int32_t                     num_contexts = 0;
     int32_t                     num_frames = 0;
     Tovin_CompositionWorkspace* workspace = nullptr;
@@ -440,7 +441,7 @@ void s_ThreadWorkFree(SThreadWork* w, SWorkSpares* keep = nullptr)
         TovinCompo_AlignmentsFree(&w->incoming[f], nullptr);
     free(w->incoming);
     free(w->incoming_count);
-    for (int32_t c = 0; w->query_records && c < w->num_contexts; ++c)
+    for (int32_t c = 0; w->query_records && !w->words_borrowed && c < w->num_contexts; ++c)
         free(w->query_records[c].words);
     free(w->query_records);
     Tovin_CompositionWorkspaceFree(&w->workspace);
@@ -495,9 +496,10 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
             && memcmp(memo->sequence.data(), r.sequence, r.length) == 0) {
             r.composition = memo->composition;
             if (n_words) {
-                if (!(r.words = static_cast<uint64_t*>(malloc(n_words * sizeof(uint64_t)))))
-                    return -1;
-                memcpy(r.words, memo->words.data(), n_words * sizeof(uint64_t));
+                // The memo's keys are read in place: the memo changes only
+                // in a later call's set-up, after this call's work is freed.
+                r.words = memo->words.data();
+                w->words_borrowed = true;
             }
             continue;
         }
@@ -1861,16 +1863,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     sh.smith_waterman = smith_waterman;
 
     if (!status) {
-#ifdef _OPENMP
-#pragma omp parallel num_threads(threads)
-#endif
-        {
-#ifdef _OPENMP
-            const uint32_t t = static_cast<uint32_t>(omp_get_thread_num());
-            const uint32_t nt = static_cast<uint32_t>(omp_get_num_threads());
-#else
-            const uint32_t t = 0, nt = 1;
-#endif
+        const auto rescore = [&](uint32_t t, uint32_t nt) {
             // A contiguous block of lists per thread, in list order.
             const int32_t n = sh.num_lists;
             const int32_t base = n / static_cast<int32_t>(nt), extra = n % static_cast<int32_t>(nt);
@@ -1897,6 +1890,19 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                     sh.lists[i] = Tovin_HSPListFree(list);
                 }
             }
+        };
+        // One thread, as for every pair of a profile search, starts no team:
+        // a team's set-up is dearer than a short list's rescoring.
+        if (threads == 1) {
+            rescore(0, 1);
+        } else {
+#ifdef _OPENMP
+#pragma omp parallel num_threads(threads)
+            rescore(static_cast<uint32_t>(omp_get_thread_num()),
+                    static_cast<uint32_t>(omp_get_num_threads()));
+#else
+            rescore(0, 1);
+#endif
         }
         for (uint32_t t = 0; t < threads; ++t)
             if (work[t] && work[t]->status)
