@@ -40,6 +40,10 @@ enum ETreeIndexMode {
 TovinIntervalTree* Tovin_IntervalTreeInit(int32_t q_start, int32_t q_end, int32_t s_start,
                                           int32_t s_end);
 void Tovin_IntervalTreeReset(TovinIntervalTree* tree);
+/// `tree` emptied and given new ranges, as Tovin_IntervalTreeInit would make
+/// it but in the nodes it has; a new tree when `tree` is null.
+TovinIntervalTree* Tovin_IntervalTreeRestart(TovinIntervalTree* tree, int32_t q_start,
+                                             int32_t q_end, int32_t s_start, int32_t s_end);
 TovinIntervalTree* Tovin_IntervalTreeFree(TovinIntervalTree* tree);
 /// 0 (also when the HSP is found redundant and left out), or 50 when the
 /// node array cannot grow.

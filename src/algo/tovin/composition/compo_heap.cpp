@@ -54,7 +54,9 @@ static int s_Reserve(TovinCompo_Heap* heap, TovinCompo_HeapRecord** array)
 {
     if (heap->num_records < heap->capacity)
         return 0;
-    int grown = std::max(static_cast<int>(1.5 * heap->capacity), heap->capacity + 100);
+    const int grown = heap->capacity == 0
+        ? std::max(1, std::min(heap->hit_limit, kInitialCapacity))
+        : std::max(static_cast<int>(1.5 * heap->capacity), heap->capacity + 100);
     void* p = realloc(*array, (static_cast<size_t>(grown) + 1) * sizeof(TovinCompo_HeapRecord));
     if (!p)
         return -1;
@@ -70,14 +72,10 @@ int TovinCompo_HeapInitialize(TovinCompo_Heap* heap, int hit_limit, double evalu
     heap->num_records = 0;
     heap->worst_evalue = 0.0;
     heap->heap = nullptr;
-    heap->capacity = std::max(0, std::min(hit_limit, kInitialCapacity));
-    // Only the records inserted are read: nothing to clear.
-    heap->unsorted = static_cast<TovinCompo_HeapRecord*>(
-        malloc((static_cast<size_t>(heap->capacity) + 1) * sizeof(TovinCompo_HeapRecord)));
-    if (!heap->unsorted) {
-        heap->capacity = 0;
-        return -1;
-    }
+    // The array comes with the first record: most heaps of a profile
+    // search's pairs are only asked whether a list could enter.
+    heap->unsorted = nullptr;
+    heap->capacity = 0;
     return 0;
 }
 

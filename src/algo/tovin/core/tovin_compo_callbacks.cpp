@@ -534,9 +534,12 @@ int s_SaveInitialSearch(TovinCompo_SavedSearch* saved, const TovinScoreBlk* sbp,
     saved->scale_factor = scoring->scale_factor;
     for (int32_t c = 0; c < saved->num_contexts && c < sbp->number_of_contexts; ++c) {
         const Tovin_KarlinBlk* kbp = sbp->karlin_gapped ? sbp->karlin_gapped[c] : nullptr;
-        if (!kbp)
+        if (!kbp) {
+            saved->kbp_gap_orig[c] = Tovin_KarlinBlkFree(saved->kbp_gap_orig[c]);
             continue;
-        if (!(saved->kbp_gap_orig[c] = Tovin_KarlinBlkNew()))
+        }
+        // A saved search used again keeps its blocks.
+        if (!saved->kbp_gap_orig[c] && !(saved->kbp_gap_orig[c] = Tovin_KarlinBlkNew()))
             return -1;
         *saved->kbp_gap_orig[c] = *kbp;
     }

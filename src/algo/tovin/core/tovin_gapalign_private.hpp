@@ -7,6 +7,7 @@
 #include <algo/tovin/composition/composition_adjust.hpp>
 
 #include <cstdlib>
+#include <utility>
 
 namespace vorn {
 
@@ -42,14 +43,49 @@ GapStateChunk* s_GapStateGetChunk(TovinGapAlignStruct* ga, int32_t length);
 /// capacity), keeping their contents when `keep` is set.
 bool s_GrowDPCells(TovinGapAlignStruct* ga, int64_t needed, int64_t wanted, bool keep);
 
+/// The row tables' arrays of a thread's last finished extension.
+struct SRowTablesSpare {
+    uint8_t** rows = nullptr;
+    int32_t*  starts = nullptr;
+    int32_t   size = 0;
+    ~SRowTablesSpare() { free(rows); free(starts); }
+};
+
+inline SRowTablesSpare& s_RowTablesSpare()
+{
+    static thread_local SRowTablesSpare spare;
+    return spare;
+}
+
 /// Row tables of one extension with traceback: where each row's state bytes
-/// lie and at which column they start.
+/// lie and at which column they start.  Every HSP's traceback makes them:
+/// they take the arrays the thread's last ones left, and leave theirs.
 struct SRowTables {
     uint8_t** rows = nullptr;
     int32_t*  starts = nullptr;
     int32_t   size = 0;
 
-    ~SRowTables() { free(rows); free(starts); }
+    SRowTables()
+    {
+        SRowTablesSpare& spare = s_RowTablesSpare();
+        std::swap(rows, spare.rows);
+        std::swap(starts, spare.starts);
+        std::swap(size, spare.size);
+    }
+    ~SRowTables()
+    {
+        SRowTablesSpare& spare = s_RowTablesSpare();
+        if (!spare.rows && !spare.starts) {
+            spare.rows = rows;
+            spare.starts = starts;
+            spare.size = size;
+        } else {
+            free(rows);
+            free(starts);
+        }
+    }
+    SRowTables(const SRowTables&) = delete;
+    SRowTables& operator=(const SRowTables&) = delete;
     bool Reserve(int32_t row)
     {
         if (row < size)

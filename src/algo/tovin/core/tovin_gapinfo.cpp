@@ -14,18 +14,19 @@ GapEditScript* GapEditScriptNew(int32_t run_count)
     if (!s)
         return nullptr;
     s->run_count = run_count;
-    s->kinds = static_cast<EGapOpType*>(calloc(run_count, sizeof(EGapOpType)));
-    s->lengths = static_cast<int32_t*>(calloc(run_count, sizeof(int32_t)));
-    if (!s->kinds || !s->lengths)
+    // The lengths follow the kinds in one block: a script is made per HSP.
+    static_assert(sizeof(EGapOpType) == sizeof(int32_t), "the runs' arrays share a block");
+    s->kinds = static_cast<EGapOpType*>(calloc(2 * size_t(run_count), sizeof(int32_t)));
+    if (!s->kinds)
         return GapEditScriptDelete(s);
+    s->lengths = reinterpret_cast<int32_t*>(s->kinds + run_count);
     return s;
 }
 
 GapEditScript* GapEditScriptDelete(GapEditScript* script)
 {
     if (script) {
-        free(script->kinds);
-        free(script->lengths);
+        free(script->kinds);  // and the lengths with them
         free(script);
     }
     return nullptr;

@@ -87,6 +87,21 @@ void Tovin_IntervalTreeReset(TovinIntervalTree* tree)
     tree->node_count = 1;
 }
 
+TovinIntervalTree* Tovin_IntervalTreeRestart(TovinIntervalTree* tree, int32_t q_start,
+                                             int32_t q_end, int32_t s_start, int32_t s_end)
+{
+    if (!tree)
+        return Tovin_IntervalTreeInit(q_start, q_end, s_start, s_end);
+    // Nodes past the root are zeroed as they are taken.
+    memset(&tree->nodes[0], 0, sizeof(IntervalNode));
+    tree->nodes[0].range_begin = q_start;
+    tree->nodes[0].range_end = q_end;
+    tree->node_count = 1;
+    tree->s_min = s_start;
+    tree->s_max = s_end;
+    return tree;
+}
+
 TovinIntervalTree* Tovin_IntervalTreeFree(TovinIntervalTree* tree)
 {
     if (tree) {

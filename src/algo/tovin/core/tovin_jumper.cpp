@@ -366,14 +366,16 @@ GapEditScript* GapEditScriptCombine(GapEditScript** script_a, GapEditScript** sc
     if (!b)
         return a;
     const int32_t n = a->run_count + b->run_count;
-    void* kinds = realloc(a->kinds, n * sizeof(EGapOpType));
+    // The kinds and the lengths share a block (kinds first), made anew.
+    EGapOpType* kinds = static_cast<EGapOpType*>(malloc(2 * size_t(n) * sizeof(int32_t)));
     if (!kinds)
         return nullptr;
-    a->kinds = static_cast<EGapOpType*>(kinds);
-    void* lengths = realloc(a->lengths, n * sizeof(int32_t));
-    if (!lengths)
-        return nullptr;
-    a->lengths = static_cast<int32_t*>(lengths);
+    int32_t* lengths = reinterpret_cast<int32_t*>(kinds + n);
+    memcpy(kinds, a->kinds, a->run_count * sizeof(EGapOpType));
+    memcpy(lengths, a->lengths, a->run_count * sizeof(int32_t));
+    free(a->kinds);
+    a->kinds = kinds;
+    a->lengths = lengths;
     int32_t first = 0;
     if (a->run_count > 0 && b->run_count > 0 && a->kinds[a->run_count - 1] == b->kinds[0]) {
         a->lengths[a->run_count - 1] += b->lengths[0];

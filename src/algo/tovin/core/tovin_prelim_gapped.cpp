@@ -71,13 +71,23 @@ void AdjustSubjectRange(int32_t* subject_offset_ptr, int32_t* subject_length_ptr
 /// The interval tree of the HSPs the list holds.  The tree points at the
 /// list's own HSPs, so whenever the bounded list drops one the tree is
 /// indexed again from what the list still holds.
+/// A subject's tree takes the nodes of the thread's last one: a tree is made
+/// for every subject with a gapped extension.
 class CFoundHSPs {
 public:
     CFoundHSPs(int32_t query_length, int32_t subject_length)
-        : m_Tree(Tovin_IntervalTreeInit(0, query_length + 1, 0, subject_length + 1))
     {
+        std::swap(m_Tree, s_Spare().tree);
+        m_Tree = Tovin_IntervalTreeRestart(m_Tree, 0, query_length + 1, 0, subject_length + 1);
     }
-    ~CFoundHSPs() { Tovin_IntervalTreeFree(m_Tree); }
+    ~CFoundHSPs()
+    {
+        TovinIntervalTree*& spare = s_Spare().tree;
+        if (!spare)
+            spare = m_Tree;
+        else
+            Tovin_IntervalTreeFree(m_Tree);
+    }
     bool Ok() const { return m_Tree != nullptr; }
 
     bool Contains(const TovinHSP& probe, const TovinQueryInfo* qi, int32_t separation) const
@@ -107,7 +117,17 @@ public:
     }
 
 private:
-    TovinIntervalTree* m_Tree;
+    struct SSpare {
+        TovinIntervalTree* tree = nullptr;
+        ~SSpare() { Tovin_IntervalTreeFree(tree); }
+    };
+    static SSpare& s_Spare()
+    {
+        static thread_local SSpare spare;
+        return spare;
+    }
+
+    TovinIntervalTree* m_Tree = nullptr;
 };
 
 /// Restores the profile rows moved to one profile, on every way out.

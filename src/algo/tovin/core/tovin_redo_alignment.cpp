@@ -390,6 +390,7 @@ struct SThreadWork {
     TovinCompo_Alignment**      incoming = nullptr;   // per frame
     int32_t*                    incoming_count = nullptr;
     TovinCompo_QueryRecord*     query_records = nullptr;
+    bool                        words_borrowed = false;  // the records' keys are a memo's
     int32_t                     num_contexts = 0;
     int32_t                     num_frames = 0;
     Tovin_CompositionWorkspace* workspace = nullptr;
@@ -404,51 +405,63 @@ struct SThreadWork {
     int16_t                     status = 0;
 };
 
+struct SWorkSpares;
+void s_ThreadWorkFree(SThreadWork* w, SWorkSpares* keep = nullptr);
+
 /// A finished call's score block, gap-alignment workspace and PSSM storage,
-/// for the next call's thread to fill again.
+/// for the next call's thread to fill again, and its cleared work with the
+/// per-context and per-frame arrays.
 struct SWorkSpares {
     SPssmCopy            pssm;
     TovinScoreBlk*       sbp = nullptr;
     TovinGapAlignStruct* gap_align = nullptr;
+    SThreadWork*         work = nullptr;
+    TovinCompo_SavedSearch* saved = nullptr;  // the scores saved for the call
 
     SWorkSpares() = default;
     SWorkSpares(const SWorkSpares&) = delete;
     SWorkSpares& operator=(const SWorkSpares&) = delete;
     ~SWorkSpares()
     {
+        s_ThreadWorkFree(work);
+        s_SavedSearchFree(saved);
         TOVIN_GapAlignStructFree(gap_align);
         s_ScoreBlkCopyFree(sbp);
     }
 };
 
-/// Frees `w`; its score block, gap-alignment workspace and PSSM storage go
-/// to `keep` when given.
-void s_ThreadWorkFree(SThreadWork* w, SWorkSpares* keep = nullptr)
+/// Frees what `w` made for its call and leaves it as new but for its arrays,
+/// emptied; its score block, gap-alignment workspace and PSSM storage go to
+/// `keep` when given.
+void s_ThreadWorkClear(SThreadWork* w, SWorkSpares* keep)
 {
-    if (!w)
-        return;
     TovinSeqSrcFree(w->seq_src);
+    w->seq_src = nullptr;
     for (int32_t q = 0; w->heaps && q < w->num_heaps; ++q) {
         s_EmptyHeap(&w->heaps[q]);
         TovinCompo_HeapRelease(&w->heaps[q]);
     }
-    free(w->heaps);
     for (int32_t c = 0; w->redone && c < w->num_contexts; ++c)
         TovinCompo_AlignmentsFree(&w->redone[c], s_FreeEditScript);
-    free(w->redone);
     for (int32_t f = 0; w->incoming && f < w->num_frames; ++f)
         TovinCompo_AlignmentsFree(&w->incoming[f], nullptr);
-    free(w->incoming);
-    free(w->incoming_count);
-    for (int32_t c = 0; w->query_records && c < w->num_contexts; ++c)
-        free(w->query_records[c].words);
-    free(w->query_records);
+    if (w->incoming_count)
+        memset(w->incoming_count, 0, w->num_frames * sizeof(int32_t));
+    if (w->query_records) {
+        for (int32_t c = 0; !w->words_borrowed && c < w->num_contexts; ++c)
+            free(w->query_records[c].words);
+        memset(w->query_records, 0, w->num_contexts * sizeof(TovinCompo_QueryRecord));
+    }
+    w->words_borrowed = false;
     Tovin_CompositionWorkspaceFree(&w->workspace);
     Tovin_RedoAlignParamsFree(&w->redo_params);
     if (w->has_forbidden)
         Tovin_ForbiddenRangesRelease(&w->forbidden);
+    w->forbidden = {};
+    w->has_forbidden = false;
     for (TovinHitList* hl : w->hit_lists)
         Tovin_HitListFree(hl);
+    w->hit_lists.clear();
     if (keep && !keep->sbp && !keep->gap_align) {
         if (w->sbp)
             w->sbp->pssm = nullptr;  // w's, freed with it
@@ -458,9 +471,33 @@ void s_ThreadWorkFree(SThreadWork* w, SWorkSpares* keep = nullptr)
         w->gap_align = nullptr;
     }
     TOVIN_GapAlignStructFree(w->gap_align);
+    w->gap_align = nullptr;
     s_ScoreBlkCopyFree(w->sbp);
+    w->sbp = nullptr;
     if (keep)
         keep->pssm.TakeStorage(w->pssm_copy);
+    w->pssm_copy.pssm = {};
+    w->pssm_copy.matrix = {};
+    w->pssm_copy.karlin = {};
+    w->gap_context = {};
+    w->matrix = nullptr;
+    w->deferred = {};
+    w->composition_test_index = 0;
+    w->status = 0;
+}
+
+/// Frees `w`; its score block, gap-alignment workspace and PSSM storage go
+/// to `keep` when given.
+void s_ThreadWorkFree(SThreadWork* w, SWorkSpares* keep)
+{
+    if (!w)
+        return;
+    s_ThreadWorkClear(w, keep);
+    free(w->heaps);
+    free(w->redone);
+    free(w->incoming);
+    free(w->incoming_count);
+    free(w->query_records);
     delete w;
 }
 
@@ -477,8 +514,9 @@ struct SRecordMemo {
 int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_SequenceBlk* query,
                        const TovinQueryInfo* query_info, SRecordMemo* memo)
 {
-    w->query_records = static_cast<TovinCompo_QueryRecord*>(
-        calloc(w->num_contexts, sizeof(TovinCompo_QueryRecord)));
+    if (!w->query_records)  // else a cleared work's, zeroed
+        w->query_records = static_cast<TovinCompo_QueryRecord*>(
+            calloc(w->num_contexts, sizeof(TovinCompo_QueryRecord)));
     if (!w->query_records)
         return -1;
     for (int32_t c = 0; c < w->num_contexts; ++c) {
@@ -495,9 +533,10 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
             && memcmp(memo->sequence.data(), r.sequence, r.length) == 0) {
             r.composition = memo->composition;
             if (n_words) {
-                if (!(r.words = static_cast<uint64_t*>(malloc(n_words * sizeof(uint64_t)))))
-                    return -1;
-                memcpy(r.words, memo->words.data(), n_words * sizeof(uint64_t));
+                // The memo's keys are read in place: the memo changes only
+                // in a later call's set-up, after this call's work is freed.
+                r.words = memo->words.data();
+                w->words_borrowed = true;
             }
             continue;
         }
@@ -1612,8 +1651,12 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     // The rescoring writes only the threads' copies of the scores: the
     // search's own are not saved and restored for every pair.
     const int saved_mode = 0;
-    TovinCompo_SavedSearch* saved =
-        s_SavedSearchNew(query_length, num_contexts, saved_mode, position_based);
+    TovinCompo_SavedSearch* saved = nullptr;
+    if (cache && saved_mode == 0 && cache->spares.saved
+        && cache->spares.saved->num_contexts == num_contexts)
+        std::swap(saved, cache->spares.saved);
+    if (!saved)
+        saved = s_SavedSearchNew(query_length, num_contexts, saved_mode, position_based);
     if (!saved || s_SaveInitialSearch(saved, sbp, scoring_params, query_length, saved_mode,
                                       position_based)) {
         s_SavedSearchFree(saved);
@@ -1637,7 +1680,10 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
         Tovin_SubjectIsTranslated(program) ? Tovin_GenCodeOrStandard(gen_code) : nullptr;
 
     const uint32_t threads = std::max<uint32_t>(1, num_threads);
-    std::vector<SThreadWork*> work(threads, nullptr);
+    // One thread's work and one list need no vector.
+    SThreadWork* one_work = nullptr;
+    std::vector<SThreadWork*> more_work(threads > 1 ? threads : 0, nullptr);
+    SThreadWork** const work = threads > 1 ? more_work.data() : &one_work;
     // The X-drop passes make the PSSM's rows as they read them.
     const bool deferred_copy = position_based && !smith_waterman;
     // Smallest gapped lambda over the contexts, for the X-drop in bits.
@@ -1646,11 +1692,23 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
         if (sbp->karlin_gapped[c] && sbp->karlin_gapped[c]->lambda > 0)
             min_lambda = std::min(min_lambda, sbp->karlin_gapped[c]->lambda);
     for (uint32_t t = 0; t < threads && !status; ++t) {
-        SThreadWork* w = new SThreadWork;
+        // Thread 0 takes the last call's cleared work when it has the shape.
+        SThreadWork* w = nullptr;
+        if (cache && t == 0 && cache->spares.work) {
+            std::swap(w, cache->spares.work);
+            if (w->num_contexts != num_contexts || w->num_frames != frames
+                || w->num_heaps != num_queries) {
+                s_ThreadWorkFree(w);
+                w = nullptr;
+            }
+        }
+        if (!w) {
+            w = new SThreadWork;
+            w->num_contexts = num_contexts;
+            w->num_frames = frames;
+            w->num_heaps = num_queries;
+        }
         work[t] = w;
-        w->num_contexts = num_contexts;
-        w->num_frames = frames;
-        w->num_heaps = num_queries;
         if (seq_src && !(w->seq_src = TovinSeqSrcCopy(seq_src))) {
             status = -1;
             break;
@@ -1674,12 +1732,16 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             status = -1;
             break;
         }
-        w->heaps = static_cast<TovinCompo_Heap*>(calloc(num_queries, sizeof(TovinCompo_Heap)));
-        w->redone = static_cast<TovinCompo_Alignment**>(
-            calloc(num_contexts, sizeof(TovinCompo_Alignment*)));
-        w->incoming =
-            static_cast<TovinCompo_Alignment**>(calloc(frames, sizeof(TovinCompo_Alignment*)));
-        w->incoming_count = static_cast<int32_t*>(calloc(frames, sizeof(int32_t)));
+        if (!w->heaps)
+            w->heaps = static_cast<TovinCompo_Heap*>(calloc(num_queries, sizeof(TovinCompo_Heap)));
+        if (!w->redone)
+            w->redone = static_cast<TovinCompo_Alignment**>(
+                calloc(num_contexts, sizeof(TovinCompo_Alignment*)));
+        if (!w->incoming)
+            w->incoming = static_cast<TovinCompo_Alignment**>(
+                calloc(frames, sizeof(TovinCompo_Alignment*)));
+        if (!w->incoming_count)
+            w->incoming_count = static_cast<int32_t*>(calloc(frames, sizeof(int32_t)));
         if (!w->heaps || !w->redone || !w->incoming || !w->incoming_count) {
             status = -1;
             break;
@@ -1847,6 +1909,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
 
     // The lists to rescore, in stream order.
     std::vector<TovinHSPList*> lists;
+    TovinHSPList* one_list = nullptr;
     if (!status) {
         if (hsp_stream) {
             TovinHSPList* l = nullptr;
@@ -1854,7 +1917,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 if (l)
                     lists.push_back(l);
         } else if (this_match) {
-            lists.push_back(this_match);
+            one_list = this_match;
         }
     }
 
@@ -1865,8 +1928,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     sh.subject = subject;
     sh.scoring = scoring_params;
     sh.hit_params = hit_params;
-    sh.lists = lists.data();
-    sh.num_lists = static_cast<int32_t>(lists.size());
+    sh.lists = one_list ? &one_list : lists.data();
+    sh.num_lists = one_list ? 1 : static_cast<int32_t>(lists.size());
     sh.factor = factor;
     sh.num_queries = num_queries;
     sh.frames_per_query = frames;
@@ -1874,16 +1937,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     sh.smith_waterman = smith_waterman;
 
     if (!status) {
-#ifdef _OPENMP
-#pragma omp parallel num_threads(threads)
-#endif
-        {
-#ifdef _OPENMP
-            const uint32_t t = static_cast<uint32_t>(omp_get_thread_num());
-            const uint32_t nt = static_cast<uint32_t>(omp_get_num_threads());
-#else
-            const uint32_t t = 0, nt = 1;
-#endif
+        const auto rescore = [&](uint32_t t, uint32_t nt) {
             // A contiguous block of lists per thread, in list order.
             const int32_t n = sh.num_lists;
             const int32_t base = n / static_cast<int32_t>(nt), extra = n % static_cast<int32_t>(nt);
@@ -1910,6 +1964,19 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                     sh.lists[i] = Tovin_HSPListFree(list);
                 }
             }
+        };
+        // One thread, as for every pair of a profile search, starts no team:
+        // a team's set-up is dearer than a short list's rescoring.
+        if (threads == 1) {
+            rescore(0, 1);
+        } else {
+#ifdef _OPENMP
+#pragma omp parallel num_threads(threads)
+            rescore(static_cast<uint32_t>(omp_get_thread_num()),
+                    static_cast<uint32_t>(omp_get_num_threads()));
+#else
+            rescore(0, 1);
+#endif
         }
         for (uint32_t t = 0; t < threads; ++t)
             if (work[t] && work[t]->status)
@@ -1919,8 +1986,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     if (seq_src) {
         // Every list read from the stream that is still here was rescored
         // into a new one or dropped.
-        for (TovinHSPList* l : lists)
-            Tovin_HSPListFree(l);
+        for (int32_t i = 0; i < sh.num_lists; ++i)
+            Tovin_HSPListFree(sh.lists[i]);
     }
     if (!status && seq_src && results) {
         for (uint32_t t = 0; t < threads; ++t) {
@@ -1954,10 +2021,19 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
         cache->taken_info = nullptr;
         cache->taken_holds.reset();
     }
-    for (uint32_t t = 0; t < threads; ++t)
-        s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spares : nullptr);
+    for (uint32_t t = 0; t < threads; ++t) {
+        if (cache && t == 0 && work[0] && !cache->spares.work) {
+            s_ThreadWorkClear(work[0], &cache->spares);
+            cache->spares.work = work[0];
+        } else {
+            s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spares : nullptr);
+        }
+    }
     s_RestoreSearch(sbp, scoring_params, saved, query_length, saved_mode, position_based);
-    s_SavedSearchFree(saved);
+    if (cache && saved_mode == 0 && !cache->spares.saved)
+        cache->spares.saved = saved;
+    else
+        s_SavedSearchFree(saved);
     return status ? -1 : 0;
 }
 

@@ -220,3 +220,46 @@ TEST(IntervalTree, HspsOutsideTheRangeStillFindAPlace)
     TovinHSP probe = s_Hsp(50, 260, 280, 260, 280);
     EXPECT_TRUE(TovinIntervalTreeContainsHSP(t.tree, &probe, &q.info, 0));
 }
+
+TEST(IntervalTree, RestartedTreeAnswersAsANewOne)
+{
+    SContexts q({{0, 400, 0}});
+    std::mt19937 rng(7);
+    auto random_hsp = [&](int max_len, int s_len) {
+        int ql = 1 + rng() % max_len, sl = std::max(1, ql + int(rng() % 7) - 3);
+        int q0 = rng() % (400 - ql), s0 = rng() % std::max(1, s_len - sl);
+        return s_Hsp(10 + rng() % 200, q0, q0 + ql, s0, s0 + sl);
+    };
+    // A tree grown past its first nodes over one subject, then restarted for
+    // a shorter one beside a tree made for it.
+    STree used(401, 900);
+    std::deque<TovinHSP> before;
+    for (int i = 0; i < 300; ++i) {
+        before.push_back(random_hsp(150, 900));
+        ASSERT_EQ(TovinIntervalTreeAddHSP(&before.back(), used.tree, &q.info, eTreeQueryAndSubject),
+                  0);
+    }
+    ASSERT_GT(used.tree->node_capacity, 100);
+    ASSERT_EQ(Tovin_IntervalTreeRestart(used.tree, 0, 401, 0, 300), used.tree);
+    STree fresh(401, 300);
+    std::deque<TovinHSP> after;
+    for (int i = 0; i < 40; ++i) {
+        after.push_back(random_hsp(100, 300));
+        ASSERT_EQ(TovinIntervalTreeAddHSP(&after.back(), used.tree, &q.info, eTreeQueryAndSubject),
+                  0);
+        ASSERT_EQ(TovinIntervalTreeAddHSP(&after.back(), fresh.tree, &q.info, eTreeQueryAndSubject),
+                  0);
+    }
+    EXPECT_EQ(used.tree->node_count, fresh.tree->node_count);
+    for (int i = 0; i < 400; ++i) {
+        TovinHSP p = random_hsp(60, 300);
+        EXPECT_EQ(TovinIntervalTreeContainsHSP(used.tree, &p, &q.info, 0),
+                  TovinIntervalTreeContainsHSP(fresh.tree, &p, &q.info, 0))
+            << i;
+    }
+    // No tree to restart: a new one.
+    TovinIntervalTree* made = Tovin_IntervalTreeRestart(nullptr, 0, 10, 0, 10);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->node_count, 1);
+    Tovin_IntervalTreeFree(made);
+}
