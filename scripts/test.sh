@@ -11,7 +11,7 @@ preset=${1:-release}
 
 need=()
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libmbedtls-dev uap-core
-      bedtools-test lighttpd)
+      bedtools-test lighttpd lld)
 if [ "$preset" = clang ]; then pkgs+=(clang); fi
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
