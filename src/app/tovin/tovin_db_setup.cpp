@@ -30,10 +30,6 @@ std::vector<std::string> s_SplitAtBlanks(const std::string& names)
     return std::vector<std::string>(tokens.begin(), tokens.end());
 }
 
-}  // namespace
-
-namespace {
-
 // Every volume needs its frequencies: a later one without them would fail
 // only during the search.
 bool s_EveryVolumeHasFreqs(const std::vector<std::string>& paths)

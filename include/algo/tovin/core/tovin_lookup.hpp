@@ -117,11 +117,14 @@ uint64_t TovinRPSPackCounts(const int32_t* sizes, int32_t* long_runs, bool scala
 /// steps unless `scalar_only`, which gives the same one word at a time.
 bool TovinRPSAscending(const int32_t* words, int64_t count, bool scalar_only = false);
 
-/// Gives back the pages of a file mapped at `file` (`size` bytes) around
-/// [from, from + bytes): all of the blocks of 2 MB that hold them, as the
-/// file cache maps a large block whole at its first read.  Only for a
-/// shared read-only mapping, whose pages come back from the file cache.
-void TovinRPSDropFilePages(const void* file, size_t size, const void* from, size_t bytes);
+/// Gives back the pages of a file mapped at `file` (`size` bytes) in
+/// [from, from + bytes): the pages wholly inside it, or with `whole_blocks`
+/// all of the blocks of 2 MB that hold it, as the file cache maps a large
+/// block whole at its first read; never a page not wholly in the mapping.
+/// Only for a shared read-only mapping, whose pages come back from the file
+/// cache.
+void TovinRPSDropFilePages(const void* file, size_t size, const void* from, size_t bytes,
+                           bool whole_blocks);
 
 /// Status of one position's row of `alphabet` words in the frequency-ratios
 /// file: 0 for a frequency distribution (words in units of 1e-9 summing to

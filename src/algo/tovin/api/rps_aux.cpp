@@ -16,11 +16,8 @@
 #include <cstring>
 #include <fstream>
 #include <locale>
-#include <sstream>
 #include <new>
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include <sstream>
 
 namespace vorn {
 namespace tovin {
@@ -211,17 +208,8 @@ CRpsMmappedFile::~CRpsMmappedFile(void) = default;
 
 void CRpsMmappedFile::DropPages(const void* from, size_t bytes) const
 {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(m_Start);
-    const uintptr_t end = start + m_Size;
-    uintptr_t lo = std::max(reinterpret_cast<uintptr_t>(from), start);
-    uintptr_t hi = std::min(reinterpret_cast<uintptr_t>(from) + bytes, end);
-    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    // Only pages wholly inside: the rest of a page may still be read.
-    lo = (lo + page - 1) / page * page;
-    hi = hi / page * page;
     // The mapping is shared and read-only, so that dropping loses nothing.
-    if (m_Start && hi > lo)
-        madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+    TovinRPSDropFilePages(m_Start, m_Size, from, bytes, false);
 }
 
 CRpsLookupTblFile::CRpsLookupTblFile(const std::string& filename_no_extn)

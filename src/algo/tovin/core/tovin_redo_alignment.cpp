@@ -436,7 +436,6 @@ struct SWorkSpares {
 void s_ThreadWorkClear(SThreadWork* w, SWorkSpares* keep)
 {
     TovinSeqSrcFree(w->seq_src);
-    w->seq_src = nullptr;
     for (int32_t q = 0; w->heaps && q < w->num_heaps; ++q) {
         s_EmptyHeap(&w->heaps[q]);
         TovinCompo_HeapRelease(&w->heaps[q]);
@@ -452,16 +451,12 @@ void s_ThreadWorkClear(SThreadWork* w, SWorkSpares* keep)
             free(w->query_records[c].words);
         memset(w->query_records, 0, w->num_contexts * sizeof(TovinCompo_QueryRecord));
     }
-    w->words_borrowed = false;
     Tovin_CompositionWorkspaceFree(&w->workspace);
     Tovin_RedoAlignParamsFree(&w->redo_params);
     if (w->has_forbidden)
         Tovin_ForbiddenRangesRelease(&w->forbidden);
-    w->forbidden = {};
-    w->has_forbidden = false;
     for (TovinHitList* hl : w->hit_lists)
         Tovin_HitListFree(hl);
-    w->hit_lists.clear();
     if (keep && !keep->sbp && !keep->gap_align) {
         if (w->sbp)
             w->sbp->pssm = nullptr;  // w's, freed with it
@@ -471,19 +466,23 @@ void s_ThreadWorkClear(SThreadWork* w, SWorkSpares* keep)
         w->gap_align = nullptr;
     }
     TOVIN_GapAlignStructFree(w->gap_align);
-    w->gap_align = nullptr;
     s_ScoreBlkCopyFree(w->sbp);
-    w->sbp = nullptr;
     if (keep)
         keep->pssm.TakeStorage(w->pssm_copy);
-    w->pssm_copy.pssm = {};
-    w->pssm_copy.matrix = {};
-    w->pssm_copy.karlin = {};
-    w->gap_context = {};
-    w->matrix = nullptr;
-    w->deferred = {};
-    w->composition_test_index = 0;
-    w->status = 0;
+    // The rest as new: only the emptied arrays, their shape and the list
+    // vector's room stay for the next call.
+    SThreadWork fresh;
+    fresh.heaps = w->heaps;
+    fresh.num_heaps = w->num_heaps;
+    fresh.redone = w->redone;
+    fresh.incoming = w->incoming;
+    fresh.incoming_count = w->incoming_count;
+    fresh.query_records = w->query_records;
+    fresh.num_contexts = w->num_contexts;
+    fresh.num_frames = w->num_frames;
+    fresh.hit_lists = std::move(w->hit_lists);
+    fresh.hit_lists.clear();
+    *w = std::move(fresh);
 }
 
 /// Frees `w`; its score block, gap-alignment workspace and PSSM storage go

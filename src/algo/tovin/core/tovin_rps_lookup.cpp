@@ -100,16 +100,21 @@ int TovinRPSFreqRowCheck(const int32_t* row, int32_t alphabet, double* sum)
     return total != 0 && std::fabs(total / 1e9 - 1.0) > kFreqSumSlack ? kRPSFreqSumOff : 0;
 }
 
-void TovinRPSDropFilePages(const void* file, size_t size, const void* from, size_t bytes)
+void TovinRPSDropFilePages(const void* file, size_t size, const void* from, size_t bytes,
+                           bool whole_blocks)
 {
     static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t block = uintptr_t(1) << 21;
     const uintptr_t start = reinterpret_cast<uintptr_t>(file);
     const uintptr_t at = reinterpret_cast<uintptr_t>(from);
+    const uintptr_t end = at + bytes;
+    // Blocks out to their ends, or the range's whole pages: the rest of a
+    // page may still be read.
+    const uintptr_t from_lo = whole_blocks ? at / block * block : (at + page - 1) / page * page;
+    const uintptr_t from_hi = whole_blocks ? (end + block - 1) / block * block : end / page * page;
     // Pages wholly inside the mapping only: the rest may be another's.
-    const uintptr_t lo = std::max(at / block * block, (start + page - 1) / page * page);
-    const uintptr_t hi = std::min((at + bytes + block - 1) / block * block,
-                                  (start + size) / page * page);
+    const uintptr_t lo = std::max(from_lo, (start + page - 1) / page * page);
+    const uintptr_t hi = std::min(from_hi, (start + size) / page * page);
     if (file && hi > lo)
         madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
 }

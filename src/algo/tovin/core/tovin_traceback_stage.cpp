@@ -415,7 +415,8 @@ bool s_FillProfileRatios(void* context, int64_t key)
         TovinRPSDropFilePages(r.file, r.file_size,
                               r.freq_rows + static_cast<size_t>(r.starts[oid]) * r.columns,
                               static_cast<size_t>(r.profile_length) * r.columns
-                                  * sizeof(int32_t));
+                                  * sizeof(int32_t),
+                              true);
     if (!distributions) {
         *r.freq_oid = -1;  // the rows hold part of it
         return false;

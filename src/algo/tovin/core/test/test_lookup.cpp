@@ -531,7 +531,7 @@ TEST(RpsLookup, DroppedFilePagesStopAtTheMapping)
         ASSERT_EQ(s_MappingResidentKb(file), long(mapped / 1024));
 
         // Every whole page goes, a ragged last one stays.
-        TovinRPSDropFilePages(file, size, file + size / 2, 8);
+        TovinRPSDropFilePages(file, size, file + size / 2, 8, true);
         EXPECT_EQ(s_MappingResidentKb(file), long((mapped - size / page * page) / 1024));
         EXPECT_EQ(0, memcmp(file, bytes.data(), size));
         EXPECT_EQ(std::string(at - page, page), std::string(page, 'a'));
