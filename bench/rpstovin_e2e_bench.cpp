@@ -130,6 +130,34 @@ SChild s_RunChild(const std::vector<std::string>& args, const std::string& log)
     return s_WaitChild(s_StartChild(args, log), t0, log);
 }
 
+/// Runs that take a fraction of a second vary by a fifth from one to the
+/// next here: they are timed this many times, the two programs in turn.
+const int kShortRepeats = 5;
+
+/// The run of the median processor time among `runs` (all of them ok for
+/// it to be ok), with the largest peak; their times in `times`.
+SChild s_MedianRun(std::vector<SChild> runs, std::string* times)
+{
+    SChild out;
+    if (runs.empty())
+        return out;
+    bool ok = true;
+    double peak = 0;
+    for (const SChild& r : runs) {
+        ok = ok && r.ok;
+        peak = std::max(peak, r.peak_mb);
+        char one[32];
+        std::snprintf(one, sizeof one, "%s%.3f", times->empty() ? "" : ", ", r.cpu);
+        *times += one;
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const SChild& a, const SChild& b) { return a.cpu < b.cpu; });
+    out = runs[runs.size() / 2];
+    out.ok = ok;
+    out.peak_mb = peak;
+    return out;
+}
+
 /// The largest anonymous and file-backed resident memory a child was seen
 /// with, in MB; the peak of their sum is the child's peak_mb.
 struct SResident {
@@ -639,20 +667,30 @@ int main(int argc, char** argv)
     const std::vector<std::string> ours_found_at = {"-evalue", "0.01"};
     const std::vector<std::string> theirs_found_at = {"-E", "0.01"};
     auto print_pair = [&](const char* what, const SChild& ours, const SChild* theirs) {
-        std::printf("  %s: rpstovin cpu %.2f s, peak %.0f MB", what, ours.cpu, ours.peak_mb);
+        std::printf("  %s: rpstovin cpu %.3f s, peak %.0f MB", what, ours.cpu, ours.peak_mb);
         if (theirs)
-            std::printf("; hmmscan cpu %.2f s, peak %.0f MB; speed-up (cpu) %.2f", theirs->cpu,
+            std::printf("; hmmscan cpu %.3f s, peak %.0f MB; speed-up (cpu) %.2f", theirs->cpu,
                         theirs->peak_mb, ours.cpu > 0 ? theirs->cpu / ours.cpu : 0.0);
         std::printf("\n");
     };
     // Both programs on `queries` against the real families at E <= 0.01.
-    auto real_runs = [&](const std::string& queries, const char* what) {
-        const SChild ours = program("real", queries, at("real_01.tsv"), ours_found_at);
-        SChild theirs;
-        if (yardstick)
-            theirs = models("real", queries, at("real_01.tbl"), theirs_found_at);
-        print_pair((std::string(what) + " at E <= 0.01").c_str(), ours,
-                   yardstick && theirs.ok ? &theirs : nullptr);
+    // `repeats` runs of each, in turn, give the medians.
+    auto real_runs = [&](const std::string& queries, const char* what, int repeats) {
+        std::vector<SChild> our_runs, their_runs;
+        for (int k = 0; k < repeats; ++k) {
+            our_runs.push_back(program("real", queries, at("real_01.tsv"), ours_found_at));
+            if (yardstick)
+                their_runs.push_back(
+                    models("real", queries, at("real_01.tbl"), theirs_found_at));
+        }
+        std::string our_times, their_times;
+        const SChild ours = s_MedianRun(our_runs, &our_times);
+        const SChild theirs = s_MedianRun(their_runs, &their_times);
+        std::string label = std::string(what) + " at E <= 0.01";
+        if (repeats > 1)
+            label += " (medians of " + std::to_string(repeats) + " runs each: rpstovin "
+                     + our_times + (yardstick ? "; hmmscan " + their_times : "") + " s)";
+        print_pair(label.c_str(), ours, yardstick && theirs.ok ? &theirs : nullptr);
     };
     // Runs of 1, 10, 100 and 1,000 of the sequences of `fasta` against `db`
     // at E <= 0.01: the start-up and the per-query cost apart, each from the
@@ -919,8 +957,7 @@ int main(int argc, char** argv)
                 auto it = index.find(name);
                 return it == index.end() ? -1 : it->second;
             };
-            const SChild ours = program("real", at("real.fa"), at("real.tsv"));
-            if (!ours.ok) {
+            if (!program("real", at("real.fa"), at("real.tsv")).ok) {
                 std::printf("rpstovin failed (see %s.log)\n", at("real.tsv").c_str());
                 return 1;
             }
@@ -933,15 +970,42 @@ int main(int argc, char** argv)
                 return out;
             };
             const std::set<std::pair<int, int>> ours_found = found(our_pairs);
-            std::printf("  %-9s wall %8.1f s, cpu %8.1f s, peak %6.0f MB; pairs at E <= %g: %zu\n",
-                        "rpstovin", ours.wall, ours.cpu, ours.peak_mb, kFound, ours_found.size());
+            if (!yardstick) {
+                std::vector<SChild> again;
+                for (int k = 0; k < kShortRepeats; ++k)
+                    again.push_back(program("real", at("real.fa"), at("real.tsv")));
+                std::string times;
+                const SChild median = s_MedianRun(again, &times);
+                std::printf("  %-9s wall %8.3f s, cpu %8.3f s (median of %s), peak %6.0f MB;"
+                            " pairs at E <= %g: %zu\n",
+                            "rpstovin", median.wall, median.cpu, times.c_str(), median.peak_mb,
+                            kFound, ours_found.size());
+            }
             if (yardstick) {
                 s_Write(at("real.sto"), stockholm);
                 if (!build_models("real"))
                     return 1;
-                const SChild theirs = models("real", at("real.fa"), at("real.tbl"));
-                if (!theirs.ok) {
+                // Timed in turn after the first runs, which also warmed the
+                // files.
+                if (!models("real", at("real.fa"), at("real.tbl")).ok) {
                     std::printf("hmmscan failed (see %s.log)\n", at("real.tbl").c_str());
+                    return 1;
+                }
+                std::vector<SChild> our_runs, their_runs;
+                for (int k = 0; k < kShortRepeats; ++k) {
+                    our_runs.push_back(program("real", at("real.fa"), at("real.tsv")));
+                    their_runs.push_back(models("real", at("real.fa"), at("real.tbl")));
+                }
+                std::string our_times, their_times;
+                const SChild ours = s_MedianRun(our_runs, &our_times);
+                const SChild theirs = s_MedianRun(their_runs, &their_times);
+                std::printf("  %-9s wall %8.3f s, cpu %8.3f s (median of %s), peak %6.0f MB;"
+                            " pairs at E <= %g: %zu\n",
+                            "rpstovin", ours.wall, ours.cpu, our_times.c_str(), ours.peak_mb,
+                            kFound, ours_found.size());
+                if (!ours.ok || !theirs.ok) {
+                    std::printf("a timed run failed (see %s.log and %s.log)\n",
+                                at("real.tsv").c_str(), at("real.tbl").c_str());
                     return 1;
                 }
                 const std::set<std::pair<int, int>> theirs_found =
@@ -958,11 +1022,11 @@ int main(int argc, char** argv)
                         ++by_shared[p.second];
                     }
                 }
-                std::printf("  %-9s wall %8.1f s, cpu %8.1f s, peak %6.0f MB; pairs at E <= %g:"
-                            " %zu\n",
-                            "hmmscan", theirs.wall, theirs.cpu, theirs.peak_mb, kFound,
-                            theirs_found.size());
-                std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
+                std::printf("  %-9s wall %8.3f s, cpu %8.3f s (median of %s), peak %6.0f MB;"
+                            " pairs at E <= %g: %zu\n",
+                            "hmmscan", theirs.wall, theirs.cpu, their_times.c_str(),
+                            theirs.peak_mb, kFound, theirs_found.size());
+                std::printf("  speed-up (hmmscan / rpstovin), medians: wall %.2f, cpu %.2f\n",
                             theirs.wall / ours.wall, theirs.cpu / ours.cpu);
                 std::printf("  hmmscan's pairs that rpstovin also reports: %zu of %zu (%.1f%%)\n",
                             shared, theirs_found.size(),
@@ -1000,8 +1064,8 @@ int main(int argc, char** argv)
             // from the per-query cost.
             if (fs::exists(kRealDb)) {
                 s_Write(at("real_db.fa"), s_ReadText(kRealDb, at("real_db.txt")));
-                real_runs(at("real.fa"), "500 proteins");
-                real_runs(at("real_db.fa"), "DB.fasta");
+                real_runs(at("real.fa"), "500 proteins", kShortRepeats);
+                real_runs(at("real_db.fa"), "DB.fasta", 1);
                 split_runs("real", at("real_db.fa"), "DB.fasta's first");
             } else {
                 std::printf("  %s not found: the runs at E <= %g and the start-up are"
