@@ -14,6 +14,7 @@
 #include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqfeat/Org_ref.hpp>
 #include <objmgr/seqdesc_ci.hpp>
+#include <objmgr/seq_vector.hpp>
 #include <objmgr/util/sequence.hpp>
 #include <corelib/vornexpt.hpp>
 
@@ -217,6 +218,57 @@ void s_KeepIds(TLists* lists, const CConstRef<CBioseq>& record, bool setting,
         lists->clear();
     }
     (*lists)[std::make_pair(record.GetPointer(), setting)] = std::make_pair(record, ids);
+}
+
+// The extended protein letters of a raw record whose data is all stored in
+// one of the one-byte protein codings, converted as a sequence vector would;
+// false, leaving `residues` alone, for any other record.
+bool s_StoredProteinLetters(const CBioseq_Handle& bh, std::string& residues)
+{
+    if ( !bh.IsSetInst() ) {
+        return false;
+    }
+    const CSeq_inst& inst = bh.GetInst();
+    if ( !inst.IsSetSeq_data()  ||  !inst.IsSetLength() ) {
+        return false;
+    }
+    const CSeq_data& data = inst.GetSeq_data();
+    const char* stored = nullptr;
+    size_t size = 0;
+    switch (data.Which()) {
+    case CSeq_data::e_Vorneaa:
+        stored = data.GetVorneaa().Get().data();
+        size = data.GetVorneaa().Get().size();
+        break;
+    case CSeq_data::e_Iupacaa:
+        stored = data.GetIupacaa().Get().data();
+        size = data.GetIupacaa().Get().size();
+        break;
+    case CSeq_data::e_Vornstdaa:
+        stored = data.GetVornstdaa().Get().data();
+        size = data.GetVornstdaa().Get().size();
+        break;
+    default:
+        return false;
+    }
+    if (size != inst.GetLength()) {
+        return false;
+    }
+    const CSeqVectorTypes::TResidue* table = nullptr;
+    if (data.Which() != CSeq_data::e_Vorneaa) {
+        table = CSeqVectorTypes::sx_GetConvertTable(data.Which(), CSeq_data::e_Vorneaa, false,
+                                                    CSeqVectorTypes::eCase_Keep);
+        if ( !table ) {
+            return false;
+        }
+    }
+    residues.assign(stored, size);
+    if (table  &&  table != CSeqVectorTypes::sm_TrivialTable) {
+        for (char& c : residues) {
+            c = char(table[static_cast<unsigned char>(c)]);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -679,7 +731,9 @@ const std::string* CTovinTabularInfo::x_ProteinResidues(const CBioseq_Handle& bh
     auto found = store.m_Records.find(record.GetPointer());
     if (found == store.m_Records.end()) {
         std::string residues;
-        GetSeqResidues(bh, CSeq_data::e_Vorneaa, false, residues);
+        if ( !s_StoredProteinLetters(bh, residues) ) {
+            GetSeqResidues(bh, CSeq_data::e_Vorneaa, false, residues);
+        }
         store.m_Bytes += residues.size();
         found = store.m_Records.emplace(record.GetPointer(),
                                         std::make_pair(record, std::move(residues))).first;

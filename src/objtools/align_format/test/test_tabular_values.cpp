@@ -335,3 +335,37 @@ TEST(TabularValues, AlignmentsTheSegmentsDoNotSettle)
     na_tab.Print();
     EXPECT_EQ(na_out.str(), "ACGTACGT\t2\tplus\n");
 }
+
+// A record's letters are read from its stored data in each one-byte protein
+// coding, letters outside the common twenty included, as the alignment map
+// reads them; data that is not all of the record is read the map's way too.
+TEST(TabularValues, StoredCodingsReadAsTheAlignmentMap)
+{
+    const struct {
+        const char* data;
+        int length;
+    } cases[] = {
+        {"iupacaa \"MRVLUXBZ\"", 8},
+        {"vorneaa \"MRVLU*OJ\"", 8},
+        {"vornstdaa '0C10130B18191A1B'H", 8},
+        {"vornstdaa '0C10130B1819'H", 6},
+        {"vorneaa \"MRVLU*OJ\"", 6},
+    };
+    CVornMatrix<int> matrix(128, 128, -1);
+    matrix('K', 'R') = matrix('A', 'U') = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        CSeqScope s;
+        s.Add("q", "MKVLAAGWST");
+        (*s).AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            "Seq-entry ::= seq { id { local str \"s\" }, inst { repr raw, mol aa, length " +
+            std::to_string(c.length) + ", seq-data " + c.data + " } }"));
+        CRef<CSeq_align> aln = DensegAlign("local str \"q\", local str \"s\"", "0, 0, 4, -1, 5, 4",
+                                           "4, 1, " + std::to_string(c.length - 4), 3);
+        std::ostringstream out;
+        CTovinTabularInfo tab(out, kColumnFields);
+        ASSERT_EQ(tab.SetFields(*aln, *s, &matrix), 0);
+        tab.Print();
+        EXPECT_EQ(out.str(), MapReading(*aln, *s, matrix));
+    }
+}
