@@ -254,10 +254,16 @@ bool s_StoredProteinLetters(const CBioseq_Handle& bh, std::string& residues)
     if (size != inst.GetLength()) {
         return false;
     }
+    // The tables are made once for the process; asking costs a lock.
+    static const CSeqVectorTypes::TResidue* const kFromIupacaa =
+        CSeqVectorTypes::sx_GetConvertTable(CSeq_data::e_Iupacaa, CSeq_data::e_Vorneaa, false,
+                                            CSeqVectorTypes::eCase_Keep);
+    static const CSeqVectorTypes::TResidue* const kFromStdaa =
+        CSeqVectorTypes::sx_GetConvertTable(CSeq_data::e_Vornstdaa, CSeq_data::e_Vorneaa,
+                                            false, CSeqVectorTypes::eCase_Keep);
     const CSeqVectorTypes::TResidue* table = nullptr;
     if (data.Which() != CSeq_data::e_Vorneaa) {
-        table = CSeqVectorTypes::sx_GetConvertTable(data.Which(), CSeq_data::e_Vorneaa, false,
-                                                    CSeqVectorTypes::eCase_Keep);
+        table = data.Which() == CSeq_data::e_Iupacaa ? kFromIupacaa : kFromStdaa;
         if ( !table ) {
             return false;
         }
@@ -271,10 +277,32 @@ bool s_StoredProteinLetters(const CBioseq_Handle& bh, std::string& residues)
     return true;
 }
 
+// Local ids, what queries mostly have, are told apart without the general
+// comparison.
+bool s_SameId(const CSeq_id& a, const CSeq_id& b)
+{
+    if (a.IsLocal()  &&  b.IsLocal()) {
+        const CObject_id& x = a.GetLocal();
+        const CObject_id& y = b.GetLocal();
+        if (x.IsStr()  &&  y.IsStr()) {
+            return x.GetStr() == y.GetStr();
+        }
+        if (x.IsId()  &&  y.IsId()) {
+            return x.GetId() == y.GetId();
+        }
+    }
+    return a.CompareOrdered(b) == 0;
+}
+
 }  // namespace
 
 void CTovinTabularInfo::SetQueryId(const CBioseq_Handle& bh)
 {
+    if (bh  &&  bh == m_QueryIdSource  &&  m_QueryIdSetting == m_ParseLocalIds) {
+        return;
+    }
+    m_QueryIdSource = bh;
+    m_QueryIdSetting = m_ParseLocalIds;
     CConstRef<CBioseq> record;
     auto* lists = m_IdLists ? &m_IdLists->m_Queries : nullptr;
     if (const TIdList* kept = s_KeptIds(lists, bh, m_ParseLocalIds, record)) {
@@ -290,7 +318,25 @@ void CTovinTabularInfo::SetQueryId(const CBioseq_Handle& bh)
 
 void CTovinTabularInfo::SetQueryId(const std::list<CRef<CSeq_id>>& id)
 {
+    m_QueryIdSource.Reset();
     m_QueryId = id;
+}
+
+CBioseq_Handle CTovinTabularInfo::x_QueryHandle(const CSeq_id& id, CScope& scope)
+{
+    // The lines of a writer are mostly those of one query.
+    if (m_LastQueryScope != &scope  ||  !m_LastQuery  ||  !s_SameId(*m_LastQueryId, id)) {
+        m_LastQueryScope = nullptr;
+        m_LastQuery = scope.GetBioseqHandle(id);
+        if ( !m_LastQuery ) {
+            return m_LastQuery;
+        }
+        CRef<CSeq_id> copy(new CSeq_id);
+        copy->Assign(id);
+        m_LastQueryId = copy;
+        m_LastQueryScope = &scope;
+    }
+    return m_LastQuery;
 }
 
 void CTovinTabularInfo::SetSubjectId(const CBioseq_Handle& bh)
@@ -481,14 +527,16 @@ int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
     CBioseq_Handle query, subject;
     if (x_IsAnyFieldRequested({eField_qseqid, eField_qgi, eField_qacc, eField_qaccver, eField_qcovhsp})) {
         try {
-            query = scope.GetBioseqHandle(align.GetSeq_id(0));
+            query = x_QueryHandle(align.GetSeq_id(0), scope);
             if ( !query ) {
                 VORN_THROW(CCoreException, eNullPtr, "query sequence not found");
             }
             SetQueryId(query);
             m_QueryLength = has_range ? m_QueryRangeTo - m_QueryRangeFrom
                                       : query.GetBioseqLength();
-            x_SetQueryCovSeqalign(align, int(m_QueryLength));
+            if (x_IsFieldRequested(eField_qcovhsp)) {
+                x_SetQueryCovSeqalign(align, int(m_QueryLength));
+            }
         } catch (const CException&) {
             CRef<CSeq_id> id(new CSeq_id);
             id->Assign(align.GetSeq_id(0));

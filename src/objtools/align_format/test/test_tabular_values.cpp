@@ -369,3 +369,47 @@ TEST(TabularValues, StoredCodingsReadAsTheAlignmentMap)
         EXPECT_EQ(out.str(), MapReading(*aln, *s, matrix));
     }
 }
+
+// One writer's lines: queries in turn, the same query in another scope, a
+// changed setting for local ids, and a query record replaced in the scope
+// between two lines; each line names its own query and its length.
+TEST(TabularValues, OneWriterOverQueriesInTurn)
+{
+    const auto entry = [](const char* id, const char* title, const std::string& letters) {
+        return ReadAsn<CSeq_entry>(std::string("Seq-entry ::= seq { id { local str \"") + id +
+                                   "\" }, descr { title \"" + title +
+                                   "\" }, inst { repr raw, mol aa, length " +
+                                   std::to_string(letters.size()) + ", seq-data iupacaa \"" +
+                                   letters + "\" } }");
+    };
+    CSeqScope s, other;
+    s.Add("s", "MKVLAAGW");
+    other.Add("s", "MKVLAAGW");
+    CSeq_entry_Handle a = (*s).AddTopLevelSeqEntry(*entry("a", "alpha one", "MKVLAAGW"));
+    (*s).AddTopLevelSeqEntry(*entry("b", "beta two", "MKVLAAGWST"));
+    (*other).AddTopLevelSeqEntry(*entry("a", "gamma three", "MKVLAAGWS"));
+    const auto aln = [](const char* query) {
+        return DensegAlign(std::string("local str \"") + query + "\", local str \"s\"", "0, 0",
+                           "8", 1);
+    };
+    std::ostringstream out;
+    CTovinTabularInfo tab(out, "qseqid qlen qseq");
+    const auto line = [&](CScope& scope, const char* query) {
+        out.str(std::string());
+        EXPECT_EQ(tab.SetFields(*aln(query), scope), 0);
+        tab.Print();
+        return out.str();
+    };
+    EXPECT_EQ(line(*s, "a"), "alpha\t8\tMKVLAAGW\n");
+    EXPECT_EQ(line(*s, "b"), "beta\t10\tMKVLAAGW\n");
+    EXPECT_EQ(line(*s, "a"), "alpha\t8\tMKVLAAGW\n");
+    EXPECT_EQ(line(*other, "a"), "gamma\t9\tMKVLAAGW\n");
+    tab.SetBelieveLocalIds(true);
+    EXPECT_EQ(line(*other, "a"), "a\t9\tMKVLAAGW\n");
+    tab.SetBelieveLocalIds(false);
+    EXPECT_EQ(line(*other, "a"), "gamma\t9\tMKVLAAGW\n");
+    EXPECT_EQ(line(*s, "a"), "alpha\t8\tMKVLAAGW\n");
+    (*s).RemoveTopLevelSeqEntry(a.GetTSE_Handle());
+    (*s).AddTopLevelSeqEntry(*entry("a", "delta four", "WWWWWWWWWWWW"));
+    EXPECT_EQ(line(*s, "a"), "delta\t12\tWWWWWWWW\n");
+}
