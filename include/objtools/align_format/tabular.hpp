@@ -157,6 +157,17 @@ public:
             m_Subjects.clear();
             m_Residues.Clear();
         }
+        /// All but the subjects' lists: a scope that drops its sequences
+        /// gets the same subject records again from a loader's cache.  The
+        /// lists of records nothing else holds any more go.
+        void ClearQueries(void)
+        {
+            m_Queries.clear();
+            m_Residues.Clear();
+            for (auto it = m_Subjects.begin(); it != m_Subjects.end(); ) {
+                it = it->second.first->ReferencedOnlyOnce() ? m_Subjects.erase(it) : ++it;
+            }
+        }
 
     private:
         friend class CTovinTabularInfo;

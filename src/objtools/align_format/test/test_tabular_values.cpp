@@ -413,3 +413,46 @@ TEST(TabularValues, OneWriterOverQueriesInTurn)
     (*s).AddTopLevelSeqEntry(*entry("a", "delta four", "WWWWWWWWWWWW"));
     EXPECT_EQ(line(*s, "a"), "delta\t12\tWWWWWWWW\n");
 }
+
+// Lists kept past the owner's clearing of the queries' lists: each batch
+// of a scope that drops its sequences names the records it holds then.
+TEST(TabularValues, SubjectListsKeptPastTheQueries)
+{
+    const auto entry = [](const char* id, const char* title) {
+        return ReadAsn<CSeq_entry>(std::string("Seq-entry ::= seq { id { local str \"") + id +
+                                   "\" }, descr { title \"" + title +
+                                   "\" }, inst { repr raw, mol aa, length 8, seq-data "
+                                   "iupacaa \"MKVLAAGW\" } }");
+    };
+    CRef<CSeq_align> aln =
+        DensegAlign("local str \"q\", local str \"s\"", "0, 0", "8", 1);
+    CTovinTabularInfo::CIdLists lists;
+    CScope scope(*CObjectManager::GetInstance());
+    const auto line = [&] {
+        std::ostringstream out;
+        CTovinTabularInfo tab(out, "qseqid sseqid");
+        tab.SetIdLists(&lists);
+        tab.SetTitleIdsForLocalSubjects(true);
+        EXPECT_EQ(tab.SetFields(*aln, scope), 0);
+        tab.Print();
+        return out.str();
+    };
+    const char* const batches[][3] = {{"first query", "one subject", "first\tone\n"},
+                                      {"second query", "two subject", "second\ttwo\n"}};
+    CRef<CSeq_entry> kept_subject = entry("s", "kept subject");
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch[0]);
+        scope.AddTopLevelSeqEntry(*entry("q", batch[0]));
+        scope.AddTopLevelSeqEntry(*entry("s", batch[1]));
+        EXPECT_EQ(line(), batch[2]);
+        scope.ResetDataAndHistory();
+        lists.ClearQueries();
+    }
+    for (int round = 0; round < 2; ++round) {
+        scope.AddTopLevelSeqEntry(*entry("q", "third query"));
+        scope.AddTopLevelSeqEntry(*kept_subject);
+        EXPECT_EQ(line(), "third\tkept\n");
+        scope.ResetDataAndHistory();
+        lists.ClearQueries();
+    }
+}
