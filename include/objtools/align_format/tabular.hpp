@@ -157,6 +157,17 @@ public:
             m_Subjects.clear();
             m_Residues.Clear();
         }
+        /// All but the subjects' lists: a scope that drops its sequences
+        /// gets the same subject records again from a loader's cache.  The
+        /// lists of records nothing else holds any more go.
+        void ClearQueries(void)
+        {
+            m_Queries.clear();
+            m_Residues.Clear();
+            for (auto it = m_Subjects.begin(); it != m_Subjects.end(); ) {
+                it = it->second.first->ReferencedOnlyOnce() ? m_Subjects.erase(it) : ++it;
+            }
+        }
 
     private:
         friend class CTovinTabularInfo;
@@ -337,6 +348,17 @@ private:
 
     /// Residues for a writer without an owner's lists.
     CIdLists::SResidues m_OwnResidues;
+
+    /// The handle of the query of the alignment, found once for the lines
+    /// of one query in one scope; empty when it cannot be found.
+    objects::CBioseq_Handle x_QueryHandle(const objects::CSeq_id& id, objects::CScope& scope);
+    CConstRef<objects::CSeq_id> m_LastQueryId;
+    objects::CScope* m_LastQueryScope = nullptr;
+    objects::CBioseq_Handle m_LastQuery;
+    /// The record m_QueryId was made from, and the setting it was made with;
+    /// empty when m_QueryId was given.
+    objects::CBioseq_Handle m_QueryIdSource;
+    bool m_QueryIdSetting = false;
 };
 
 /// The tabular report of the immunoglobulin search: each line starts with

@@ -14,6 +14,7 @@
 #include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqfeat/Org_ref.hpp>
 #include <objmgr/seqdesc_ci.hpp>
+#include <objmgr/seq_vector.hpp>
 #include <objmgr/util/sequence.hpp>
 #include <corelib/vornexpt.hpp>
 
@@ -219,10 +220,89 @@ void s_KeepIds(TLists* lists, const CConstRef<CBioseq>& record, bool setting,
     (*lists)[std::make_pair(record.GetPointer(), setting)] = std::make_pair(record, ids);
 }
 
+// The extended protein letters of a raw record whose data is all stored in
+// one of the one-byte protein codings, converted as a sequence vector would;
+// false, leaving `residues` alone, for any other record.
+bool s_StoredProteinLetters(const CBioseq_Handle& bh, std::string& residues)
+{
+    if ( !bh.IsSetInst() ) {
+        return false;
+    }
+    const CSeq_inst& inst = bh.GetInst();
+    if ( !inst.IsSetSeq_data()  ||  !inst.IsSetLength() ) {
+        return false;
+    }
+    const CSeq_data& data = inst.GetSeq_data();
+    const char* stored = nullptr;
+    size_t size = 0;
+    switch (data.Which()) {
+    case CSeq_data::e_Vorneaa:
+        stored = data.GetVorneaa().Get().data();
+        size = data.GetVorneaa().Get().size();
+        break;
+    case CSeq_data::e_Iupacaa:
+        stored = data.GetIupacaa().Get().data();
+        size = data.GetIupacaa().Get().size();
+        break;
+    case CSeq_data::e_Vornstdaa:
+        stored = data.GetVornstdaa().Get().data();
+        size = data.GetVornstdaa().Get().size();
+        break;
+    default:
+        return false;
+    }
+    if (size != inst.GetLength()) {
+        return false;
+    }
+    // The tables are made once for the process; asking costs a lock.
+    static const CSeqVectorTypes::TResidue* const kFromIupacaa =
+        CSeqVectorTypes::sx_GetConvertTable(CSeq_data::e_Iupacaa, CSeq_data::e_Vorneaa, false,
+                                            CSeqVectorTypes::eCase_Keep);
+    static const CSeqVectorTypes::TResidue* const kFromStdaa =
+        CSeqVectorTypes::sx_GetConvertTable(CSeq_data::e_Vornstdaa, CSeq_data::e_Vorneaa,
+                                            false, CSeqVectorTypes::eCase_Keep);
+    const CSeqVectorTypes::TResidue* table = nullptr;
+    if (data.Which() != CSeq_data::e_Vorneaa) {
+        table = data.Which() == CSeq_data::e_Iupacaa ? kFromIupacaa : kFromStdaa;
+        if ( !table ) {
+            return false;
+        }
+    }
+    residues.assign(stored, size);
+    if (table  &&  table != CSeqVectorTypes::sm_TrivialTable) {
+        for (char& c : residues) {
+            c = char(table[static_cast<unsigned char>(c)]);
+        }
+    }
+    return true;
+}
+
+// Local ids, what queries mostly have, are told apart without the general
+// comparison.
+bool s_SameId(const CSeq_id& a, const CSeq_id& b)
+{
+    if (a.IsLocal()  &&  b.IsLocal()) {
+        const CObject_id& x = a.GetLocal();
+        const CObject_id& y = b.GetLocal();
+        if (x.IsStr()  &&  y.IsStr()) {
+            return x.GetStr() == y.GetStr();
+        }
+        if (x.IsId()  &&  y.IsId()) {
+            return x.GetId() == y.GetId();
+        }
+    }
+    return a.CompareOrdered(b) == 0;
+}
+
 }  // namespace
 
 void CTovinTabularInfo::SetQueryId(const CBioseq_Handle& bh)
 {
+    if (bh  &&  bh == m_QueryIdSource  &&  m_QueryIdSetting == m_ParseLocalIds) {
+        return;
+    }
+    m_QueryIdSource = bh;
+    m_QueryIdSetting = m_ParseLocalIds;
     CConstRef<CBioseq> record;
     auto* lists = m_IdLists ? &m_IdLists->m_Queries : nullptr;
     if (const TIdList* kept = s_KeptIds(lists, bh, m_ParseLocalIds, record)) {
@@ -238,7 +318,25 @@ void CTovinTabularInfo::SetQueryId(const CBioseq_Handle& bh)
 
 void CTovinTabularInfo::SetQueryId(const std::list<CRef<CSeq_id>>& id)
 {
+    m_QueryIdSource.Reset();
     m_QueryId = id;
+}
+
+CBioseq_Handle CTovinTabularInfo::x_QueryHandle(const CSeq_id& id, CScope& scope)
+{
+    // The lines of a writer are mostly those of one query.
+    if (m_LastQueryScope != &scope  ||  !m_LastQuery  ||  !s_SameId(*m_LastQueryId, id)) {
+        m_LastQueryScope = nullptr;
+        m_LastQuery = scope.GetBioseqHandle(id);
+        if ( !m_LastQuery ) {
+            return m_LastQuery;
+        }
+        CRef<CSeq_id> copy(new CSeq_id);
+        copy->Assign(id);
+        m_LastQueryId = copy;
+        m_LastQueryScope = &scope;
+    }
+    return m_LastQuery;
 }
 
 void CTovinTabularInfo::SetSubjectId(const CBioseq_Handle& bh)
@@ -429,14 +527,16 @@ int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
     CBioseq_Handle query, subject;
     if (x_IsAnyFieldRequested({eField_qseqid, eField_qgi, eField_qacc, eField_qaccver, eField_qcovhsp})) {
         try {
-            query = scope.GetBioseqHandle(align.GetSeq_id(0));
+            query = x_QueryHandle(align.GetSeq_id(0), scope);
             if ( !query ) {
                 VORN_THROW(CCoreException, eNullPtr, "query sequence not found");
             }
             SetQueryId(query);
             m_QueryLength = has_range ? m_QueryRangeTo - m_QueryRangeFrom
                                       : query.GetBioseqLength();
-            x_SetQueryCovSeqalign(align, int(m_QueryLength));
+            if (x_IsFieldRequested(eField_qcovhsp)) {
+                x_SetQueryCovSeqalign(align, int(m_QueryLength));
+            }
         } catch (const CException&) {
             CRef<CSeq_id> id(new CSeq_id);
             id->Assign(align.GetSeq_id(0));
@@ -679,7 +779,9 @@ const std::string* CTovinTabularInfo::x_ProteinResidues(const CBioseq_Handle& bh
     auto found = store.m_Records.find(record.GetPointer());
     if (found == store.m_Records.end()) {
         std::string residues;
-        GetSeqResidues(bh, CSeq_data::e_Vorneaa, false, residues);
+        if ( !s_StoredProteinLetters(bh, residues) ) {
+            GetSeqResidues(bh, CSeq_data::e_Vorneaa, false, residues);
+        }
         store.m_Bytes += residues.size();
         found = store.m_Records.emplace(record.GetPointer(),
                                         std::make_pair(record, std::move(residues))).first;

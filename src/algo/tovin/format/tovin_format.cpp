@@ -535,8 +535,8 @@ void CTovinFormat::ResetScopeHistory(void)
     if (m_IsTwoSequences  ||  m_AccumulatedResults.size() > 0) {
         return;
     }
-    m_TabularIds.Clear();
     m_Scope->ResetDataAndHistory();
+    m_TabularIds.ClearQueries();
 }
 
 CConstRef<CBioseq> CTovinFormat::x_CreateSubjectBioseq(void)

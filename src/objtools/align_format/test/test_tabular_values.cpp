@@ -335,3 +335,124 @@ TEST(TabularValues, AlignmentsTheSegmentsDoNotSettle)
     na_tab.Print();
     EXPECT_EQ(na_out.str(), "ACGTACGT\t2\tplus\n");
 }
+
+// A record's letters are read from its stored data in each one-byte protein
+// coding, letters outside the common twenty included, as the alignment map
+// reads them; data that is not all of the record is read the map's way too.
+TEST(TabularValues, StoredCodingsReadAsTheAlignmentMap)
+{
+    const struct {
+        const char* data;
+        int length;
+    } cases[] = {
+        {"iupacaa \"MRVLUXBZ\"", 8},
+        {"vorneaa \"MRVLU*OJ\"", 8},
+        {"vornstdaa '0C10130B18191A1B'H", 8},
+        {"vornstdaa '0C10130B1819'H", 6},
+        {"vorneaa \"MRVLU*OJ\"", 6},
+    };
+    CVornMatrix<int> matrix(128, 128, -1);
+    matrix('K', 'R') = matrix('A', 'U') = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        CSeqScope s;
+        s.Add("q", "MKVLAAGWST");
+        (*s).AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            "Seq-entry ::= seq { id { local str \"s\" }, inst { repr raw, mol aa, length " +
+            std::to_string(c.length) + ", seq-data " + c.data + " } }"));
+        CRef<CSeq_align> aln = DensegAlign("local str \"q\", local str \"s\"", "0, 0, 4, -1, 5, 4",
+                                           "4, 1, " + std::to_string(c.length - 4), 3);
+        std::ostringstream out;
+        CTovinTabularInfo tab(out, kColumnFields);
+        ASSERT_EQ(tab.SetFields(*aln, *s, &matrix), 0);
+        tab.Print();
+        EXPECT_EQ(out.str(), MapReading(*aln, *s, matrix));
+    }
+}
+
+// One writer's lines: queries in turn, the same query in another scope, a
+// changed setting for local ids, and a query record replaced in the scope
+// between two lines; each line names its own query and its length.
+TEST(TabularValues, OneWriterOverQueriesInTurn)
+{
+    const auto entry = [](const char* id, const char* title, const std::string& letters) {
+        return ReadAsn<CSeq_entry>(std::string("Seq-entry ::= seq { id { local str \"") + id +
+                                   "\" }, descr { title \"" + title +
+                                   "\" }, inst { repr raw, mol aa, length " +
+                                   std::to_string(letters.size()) + ", seq-data iupacaa \"" +
+                                   letters + "\" } }");
+    };
+    CSeqScope s, other;
+    s.Add("s", "MKVLAAGW");
+    other.Add("s", "MKVLAAGW");
+    CSeq_entry_Handle a = (*s).AddTopLevelSeqEntry(*entry("a", "alpha one", "MKVLAAGW"));
+    (*s).AddTopLevelSeqEntry(*entry("b", "beta two", "MKVLAAGWST"));
+    (*other).AddTopLevelSeqEntry(*entry("a", "gamma three", "MKVLAAGWS"));
+    const auto aln = [](const char* query) {
+        return DensegAlign(std::string("local str \"") + query + "\", local str \"s\"", "0, 0",
+                           "8", 1);
+    };
+    std::ostringstream out;
+    CTovinTabularInfo tab(out, "qseqid qlen qseq");
+    const auto line = [&](CScope& scope, const char* query) {
+        out.str(std::string());
+        EXPECT_EQ(tab.SetFields(*aln(query), scope), 0);
+        tab.Print();
+        return out.str();
+    };
+    EXPECT_EQ(line(*s, "a"), "alpha\t8\tMKVLAAGW\n");
+    EXPECT_EQ(line(*s, "b"), "beta\t10\tMKVLAAGW\n");
+    EXPECT_EQ(line(*s, "a"), "alpha\t8\tMKVLAAGW\n");
+    EXPECT_EQ(line(*other, "a"), "gamma\t9\tMKVLAAGW\n");
+    tab.SetBelieveLocalIds(true);
+    EXPECT_EQ(line(*other, "a"), "a\t9\tMKVLAAGW\n");
+    tab.SetBelieveLocalIds(false);
+    EXPECT_EQ(line(*other, "a"), "gamma\t9\tMKVLAAGW\n");
+    EXPECT_EQ(line(*s, "a"), "alpha\t8\tMKVLAAGW\n");
+    (*s).RemoveTopLevelSeqEntry(a.GetTSE_Handle());
+    (*s).AddTopLevelSeqEntry(*entry("a", "delta four", "WWWWWWWWWWWW"));
+    EXPECT_EQ(line(*s, "a"), "delta\t12\tWWWWWWWW\n");
+}
+
+// Lists kept past the owner's clearing of the queries' lists: each batch
+// of a scope that drops its sequences names the records it holds then.
+TEST(TabularValues, SubjectListsKeptPastTheQueries)
+{
+    const auto entry = [](const char* id, const char* title) {
+        return ReadAsn<CSeq_entry>(std::string("Seq-entry ::= seq { id { local str \"") + id +
+                                   "\" }, descr { title \"" + title +
+                                   "\" }, inst { repr raw, mol aa, length 8, seq-data "
+                                   "iupacaa \"MKVLAAGW\" } }");
+    };
+    CRef<CSeq_align> aln =
+        DensegAlign("local str \"q\", local str \"s\"", "0, 0", "8", 1);
+    CTovinTabularInfo::CIdLists lists;
+    CScope scope(*CObjectManager::GetInstance());
+    const auto line = [&] {
+        std::ostringstream out;
+        CTovinTabularInfo tab(out, "qseqid sseqid");
+        tab.SetIdLists(&lists);
+        tab.SetTitleIdsForLocalSubjects(true);
+        EXPECT_EQ(tab.SetFields(*aln, scope), 0);
+        tab.Print();
+        return out.str();
+    };
+    const char* const batches[][3] = {{"first query", "one subject", "first\tone\n"},
+                                      {"second query", "two subject", "second\ttwo\n"}};
+    CRef<CSeq_entry> kept_subject = entry("s", "kept subject");
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch[0]);
+        scope.AddTopLevelSeqEntry(*entry("q", batch[0]));
+        scope.AddTopLevelSeqEntry(*entry("s", batch[1]));
+        EXPECT_EQ(line(), batch[2]);
+        scope.ResetDataAndHistory();
+        lists.ClearQueries();
+    }
+    for (int round = 0; round < 2; ++round) {
+        scope.AddTopLevelSeqEntry(*entry("q", "third query"));
+        scope.AddTopLevelSeqEntry(*kept_subject);
+        EXPECT_EQ(line(), "third\tkept\n");
+        scope.ResetDataAndHistory();
+        lists.ClearQueries();
+    }
+}
