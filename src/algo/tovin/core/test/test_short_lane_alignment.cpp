@@ -457,6 +457,37 @@ TEST_P(ShortLaneXDrop, BestsAtEveryPhaseOfABlockGiveTheScalarPassesExtensions)
     EXPECT_EQ(std::count(phases.begin(), phases.end(), true), 32);
 }
 
+// Two rows no residue scores in, after a row whose row gap runs far past
+// the best: the band's end falls back by more than a block of sixteen in
+// them, and the columns it leaves still hold that row's cells.  Past the
+// rows the subject goes on after an insertion as long as the row gap ran,
+// which only a path that skipped the two rows could reach.
+TEST_P(ShortLaneXDrop, BandsThatFallBackPastABlockGiveTheScalarPassesExtensions)
+{
+    enum { kLength = 120, kWall = 50 };
+    SProfileAligner al(kLength, 32, 704, 32, 2077, 71);
+    for (int r = kWall; r < kWall + 2; ++r)
+        std::fill(al.Row(r), al.Row(r) + kTovinCompoAlphsize, -3000);
+    int cases = 0;
+    for (int inserted = 16; inserted < 48; ++inserted) {
+        for (int lead = 0; lead < 4; ++lead) {
+            std::vector<uint8_t> subject = al.Random(lead);
+            subject.insert(subject.end(), al.consensus.begin(), al.consensus.begin() + kWall);
+            for (uint8_t r : al.Random(inserted))
+                subject.push_back(r);
+            subject.insert(subject.end(), al.consensus.begin() + kWall + 2, al.consensus.end());
+            const int q = 10, s = lead + 10;
+            const SPass want = al.Run(subject, q, s, false, false);
+            const SPass got = al.Run(subject, q, s, false, true);
+            if (got.score < 0)
+                continue;
+            ++cases;
+            EXPECT_EQ(got, want) << inserted << " inserted, " << lead << " ahead";
+        }
+    }
+    EXPECT_GT(cases, 100);
+}
+
 // A profile whose rows are made only as the pass first asks for them (the
 // rest hold scores that would change the extension): the lanes ask for
 // every row they read, the rows past the best included.
