@@ -59,8 +59,9 @@ struct TovinGapAlignStruct {
     int32_t             band_columns_capacity;
     /// Keeps the X-drop passes scalar (the vector passes' reference).
     Boolean             scalar_only;
-    /// Keeps the vector X-drop passes to eight lanes where the CPU has
-    /// sixteen, so that both stay held to the scalar one.
+    /// Keeps the vector X-drop passes to a 256-bit register's lanes (eight
+    /// of 32 bits, sixteen of 16) where the CPU has twice as many, so that
+    /// both widths stay held to the scalar one.
     Boolean             eight_lanes_only;
     /// Keeps the vector X-drop passes to 32-bit scores where 16-bit ones
     /// would do, so that both stay held to the scalar one.

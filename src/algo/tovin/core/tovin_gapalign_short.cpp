@@ -1,4 +1,5 @@
-// The X-drop pass with traceback sixteen columns at a time in 16-bit lanes.
+// The X-drop pass with traceback sixteen or thirty-two columns at a time in
+// 16-bit lanes.
 //
 // It computes what the 32-bit passes compute, in saturating arithmetic.  A
 // lane's value either equals the 32-bit one or both lie below every
@@ -115,6 +116,7 @@ TOVIN_SHORT_AVX2 inline __m256i s_RowScores(const SRowTables16& t, const uint8_t
 
 /// The pass's constants.
 struct SConsts16 {
+    static const int32_t kLanes = 16;
     __m256i neg, row_max, lanes, shift, row_gap_less, step, goe, ge, xdrop, ext_less, aligned,
         subject_gap, vertical, horizontal;
 };
@@ -259,7 +261,7 @@ TOVIN_SHORT_AVX2 inline bool s_ReadColumns(const uint8_t* B, int32_t N, int32_t 
     }
     filled = c;
     if (c == N)
-        memset(columns + N + 1, 0, 16);
+        memset(columns + N + 1, 0, 32);
     return true;
 }
 
@@ -474,11 +476,411 @@ TOVIN_SHORT_AVX2 __attribute__((noinline)) int32_t s_StatesRows(
     return ended;
 }
 
+/// The 16-lane pass's constants.
+TOVIN_SHORT_AVX2 inline void s_MakeConsts(SConsts16* k, int32_t goe, int32_t gap_extend,
+                                          int32_t x_drop)
+{
+    k->neg = _mm256_set1_epi16(kNeg16);
+    k->row_max = _mm256_set1_epi16(kRowMax);
+    k->lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i v_ge = _mm256_set1_epi16(static_cast<int16_t>(gap_extend));
+    k->shift = _mm256_sub_epi16(_mm256_mullo_epi16(k->lanes, v_ge),
+                                _mm256_set1_epi16(static_cast<int16_t>(goe)));
+    k->row_gap_less = _mm256_sub_epi16(_mm256_mullo_epi16(k->lanes, v_ge), v_ge);
+    k->step = _mm256_set1_epi16(static_cast<int16_t>(16 * gap_extend));
+    k->goe = _mm256_set1_epi16(static_cast<int16_t>(goe));
+    k->ge = v_ge;
+    k->xdrop = _mm256_set1_epi16(static_cast<int16_t>(x_drop));
+    k->ext_less = _mm256_set1_epi16(static_cast<int16_t>(goe - gap_extend + 1));
+    k->aligned = _mm256_set1_epi16(eGapOpAligned);
+    k->subject_gap = _mm256_set1_epi16(eGapOpGapInSubject);
+    k->vertical = _mm256_set1_epi16(kStateVerticalExt);
+    k->horizontal = _mm256_set1_epi16(kStateHorizontalExt);
+    // Kept as values: made afresh at each use they cost more than a reload.
+    for (__m256i* v : {&k->neg, &k->row_max, &k->lanes, &k->aligned, &k->subject_gap,
+                       &k->vertical, &k->horizontal})
+        asm("" : "+x"(*v));
+}
+
+// The same pass thirty-two columns at a time in 512-bit registers.  Each
+// half of a block is worked as a block of sixteen would be, in its own
+// frame for the row gap and with the carry a block of sixteen hands the
+// next, so that every lane, saturated ones too, holds what the sixteen
+// lanes hold; lane moves, the row's lookup and lane masks are the wide
+// registers' own.
+
+#define TOVIN_SHORT_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+// GCC 12's own 512-bit intrinsics start from a deliberately undefined
+// register, which its flow analysis then reports.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+/// The upper half's lanes.
+const __mmask32 kHigh16 = 0xffff0000u;
+
+/// Lanes moved up by one within each half; the halves' first lanes take
+/// lanes 7 and 23 of `fill`.
+TOVIN_SHORT_AVX512 inline __m512i s_HalvesUp1(__m512i v, __m512i fill)
+{
+    return _mm512_alignr_epi8(v, _mm512_mask_alignr_epi32(fill, 0xf0f0, v, v, 12), 14);
+}
+/// Lanes moved up by one; lane 0 takes lane 7 of `fill`.
+TOVIN_SHORT_AVX512 inline __m512i s_Up1x32(__m512i v, __m512i fill)
+{
+    return _mm512_alignr_epi8(v, _mm512_mask_alignr_epi32(fill, 0xfff0, v, v, 12), 14);
+}
+/// Running maximum from each half's lane 0 up, from minus infinity.
+TOVIN_SHORT_AVX512 inline __m512i s_HalvesScanMax(__m512i v, __m512i neg)
+{
+    v = _mm512_max_epi16(v, _mm512_alignr_epi8(v, neg, 14));
+    v = _mm512_max_epi16(v, _mm512_alignr_epi8(v, neg, 12));
+    v = _mm512_max_epi16(v, _mm512_alignr_epi8(v, neg, 8));
+    const __m512i word7 = _mm512_set1_epi16(0x0f0e);
+    return _mm512_max_epi16(
+        v, _mm512_shuffle_epi8(_mm512_mask_alignr_epi32(neg, 0xf0f0, v, v, 12), word7));
+}
+
+/// A score row in one register, a letter a lane (letters 28-31 score 0:
+/// only lanes past the band, whose diagonal is dead, meet them).
+struct SRowTable32 {
+    __m512i scores;
+};
+TOVIN_SHORT_AVX512 inline bool s_MakeRowTable32(const int32_t* row, __m512i row_max,
+                                               SRowTable32* t)
+{
+    const __m512i v0 = _mm512_loadu_si512(row);
+    const __m512i v1 = _mm512_maskz_loadu_epi32(0x0fff, row + 16);
+    // The packs interleave the two by quarters: put back in letter order.
+    const __m512i w = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
+                                               _mm512_packs_epi32(v0, v1));
+    if (_mm512_cmpgt_epi16_mask(w, row_max))
+        return false;
+    t->scores = w;
+    return true;
+}
+/// The row's score of each of 32 residues.
+TOVIN_SHORT_AVX512 inline __m512i s_RowScores32(const SRowTable32& t, const uint8_t* residues)
+{
+    const __m512i r = _mm512_cvtepu8_epi16(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(residues)));
+    return _mm512_permutexvar_epi16(r, t.scores);
+}
+
+/// The pass's constants; `shift` and `row_gap_less` repeat in each half.
+struct SConsts32 {
+    static const int32_t kLanes = 32;
+    __m512i neg, row_max, shift, row_gap_less, step, goe, ge, xdrop, ext_less, lane15, lane31;
+    __m256i aligned, subject_gap, vertical, horizontal;
+};
+
+struct SRowPass32 {
+    __m512i g_carry, g_top, s_carry, floor;
+    __m512i s_peak;
+    int32_t row_best_b;
+};
+
+/// Living lanes of the row's 32 cells at H + b0.
+TOVIN_SHORT_AVX512 inline uint32_t s_Living32(const int16_t* H, int32_t b0, __m512i neg)
+{
+    return _mm512_cmpneq_epi16_mask(_mm512_loadu_si512(H + b0), neg);
+}
+
+/// Columns b0 to b0 + 31 of a row, as s_Block16 makes two blocks of sixteen.
+template <bool kFull, bool kStates>
+TOVIN_SHORT_AVX512 __attribute__((always_inline)) inline void s_Block32(
+    SRowPass32& p, const SConsts32& k, const __m512i neg, const SRowTable32& row, int32_t b0,
+    int32_t limit, const int16_t* above, int16_t* H, int16_t* E, const uint8_t* columns,
+    uint8_t* states)
+{
+    __mmask32 valid = ~0u;
+    if (!kFull)
+        valid = (1u << (limit - b0)) - 1;
+    const __m512i e = _mm512_loadu_si512(E + b0);
+    const __m512i diagonal =
+        _mm512_adds_epi16(_mm512_loadu_si512(above + b0 - 1), s_RowScores32(row, columns + b0));
+    const __m512i d = _mm512_max_epi16(diagonal, e);
+    __m512i g = _mm512_adds_epi16(d, k.shift);
+    if (!kFull)
+        g = _mm512_mask_mov_epi16(neg, valid, g);
+    const __m512i g_inner = s_HalvesScanMax(g, neg);
+    // The upper half's carry is what the lower half hands on.
+    const __m512i low_scan = _mm512_max_epi16(g_inner, p.g_carry);
+    const __m512i carry = _mm512_mask_subs_epi16(
+        p.g_carry, kHigh16, _mm512_permutexvar_epi16(k.lane15, low_scan), k.step);
+    const __m512i g_scan = _mm512_max_epi16(g_inner, carry);
+    const __m512i row_gap = _mm512_subs_epi16(s_HalvesUp1(g_scan, carry), k.row_gap_less);
+    p.g_top = _mm512_permutexvar_epi16(k.lane31, g_scan);
+    p.g_carry = _mm512_subs_epi16(p.g_top, k.step);
+    __m512i s = _mm512_max_epi16(d, row_gap);
+    if (!kFull)
+        s = _mm512_mask_mov_epi16(neg, valid, s);
+    __mmask32 dead;
+    if (!kStates) {
+        p.s_peak = _mm512_max_epi16(p.s_peak, s);
+        dead = _mm512_cmpgt_epi16_mask(p.floor, s);
+    } else if (const __mmask32 new_best = _mm512_cmpgt_epi16_mask(s, p.s_carry);
+               __builtin_expect(new_best != 0, 0)) {
+        __m512i s_scan = s_HalvesScanMax(s, neg);
+        s_scan = _mm512_mask_max_epi16(s_scan, kHigh16, s_scan,
+                                       _mm512_permutexvar_epi16(k.lane15, s_scan));
+        s_scan = _mm512_max_epi16(s_scan, p.s_carry);
+        const __m512i before = s_Up1x32(s_scan, p.s_carry);
+        dead = _mm512_cmpgt_epi16_mask(_mm512_subs_epi16(before, k.xdrop), s);
+        const uint32_t raised = _mm512_cmpgt_epi16_mask(s, before);
+        p.row_best_b = b0 + 31 - __builtin_clz(raised);
+        p.s_carry = _mm512_permutexvar_epi16(k.lane31, s_scan);
+        p.floor = _mm512_subs_epi16(p.s_carry, k.xdrop);
+    } else {
+        dead = _mm512_cmpgt_epi16_mask(p.floor, s);
+    }
+    const __m512i e_open = _mm512_subs_epi16(s, k.goe), e_carried = _mm512_subs_epi16(e, k.ge);
+    if (kStates) {
+        __m256i op = _mm256_mask_blend_epi8(_mm512_cmpgt_epi16_mask(e, diagonal), k.aligned,
+                                            k.subject_gap);
+        op = _mm256_maskz_mov_epi8(~_mm512_cmpgt_epi16_mask(row_gap, d), op);  // in query: 0
+        op = _mm256_mask_add_epi8(op, ~_mm512_cmpgt_epi16_mask(e_open, e_carried), op,
+                                  k.vertical);
+        op = _mm256_mask_add_epi8(
+            op, _mm512_cmpgt_epi16_mask(_mm512_adds_epi16(row_gap, k.ext_less), s), op,
+            k.horizontal);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(states), op);
+    }
+    _mm512_storeu_si512(H + b0, _mm512_mask_mov_epi16(neg, valid & ~dead, s));
+    _mm512_storeu_si512(E + b0, _mm512_max_epi16(e_open, e_carried));
+}
+
+/// A row's blocks of 32 from first_b to the band's end b_size (the last one
+/// cut at `limit`); the last block's start, first_b - 32 for none.
+template <bool kStates>
+TOVIN_SHORT_AVX512 __attribute__((always_inline)) inline int32_t s_RowBlocks32(
+    SRowPass32& p, const SConsts32& k, const __m512i neg, const SRowTable32& row,
+    int32_t first_b, int32_t b_size, int32_t limit, const int16_t* above, int16_t* H, int16_t* E,
+    const uint8_t* columns, uint8_t* states)
+{
+    int32_t b0 = first_b;
+    for (const int32_t stop = std::min(b_size, limit - 31); b0 < stop; b0 += 32)
+        s_Block32<true, kStates>(p, k, neg, row, b0, limit, above, H, E, columns,
+                                 states + (b0 - first_b));
+    if (b0 >= b_size)
+        return b0 - 32;
+    s_Block32<false, kStates>(p, k, neg, row, b0, limit, above, H, E, columns,
+                              states + (b0 - first_b));
+    return b0;
+}
+
+/// s_NextBand over blocks of 32: the row gap at the last block's top lane
+/// is in the frame of its upper half.
+template <bool kStates>
+TOVIN_SHORT_AVX512 __attribute__((always_inline)) inline bool s_NextBand32(
+    const SRowPass32& p, const __m512i neg, int32_t row_first_b, int32_t last_b0,
+    int32_t block_end, int32_t N, int32_t floor, int32_t goe, int32_t gap_extend, int16_t* H,
+    int16_t* E, uint8_t* states, int32_t& first_b, int32_t& b_size)
+{
+    int32_t b = row_first_b;
+    uint32_t living = 0;
+    for (; b <= last_b0 && !(living = s_Living32(H, b, neg)); b += 32) {
+    }
+    if (!living)
+        return false;
+    first_b = b + __builtin_ctz(living);
+    for (b = last_b0; !(living = s_Living32(H, b, neg)); b -= 32) {
+    }
+    const int32_t last_alive = b + 31 - __builtin_clz(living);
+    if (last_alive < block_end - 1) {
+        b_size = last_alive + 1;
+    } else {
+        b_size = block_end;
+        const int32_t top = static_cast<int16_t>(_mm512_cvtsi512_si32(p.g_top));
+        int32_t row_gap = top - (b_size - 1 - (last_b0 + 16)) * gap_extend;
+        while (row_gap >= floor && b_size <= N) {
+            H[b_size] = static_cast<int16_t>(row_gap);
+            E[b_size] = static_cast<int16_t>(row_gap - goe);
+            if (kStates)
+                states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
+            row_gap -= gap_extend;
+            ++b_size;
+        }
+    }
+    if (b_size <= N) {
+        _mm512_storeu_si512(H + b_size, neg);
+        _mm512_storeu_si512(E + b_size, neg);
+        if (kStates)
+            states[b_size - row_first_b] = 0;
+        ++b_size;
+    }
+    return true;
+}
+
+/// s_WalkHeldBest in blocks of 32.
+template <bool kReversed, class TMakeRow, class TRowOf, class TMadeTo>
+TOVIN_SHORT_AVX512 __attribute__((noinline)) int32_t s_WalkHeldBest(
+    SWalk& w, int32_t M, int32_t N, TMakeRow make_row, TRowOf row_of, TMadeTo made_to,
+    const uint8_t* B, uint8_t* columns, int16_t* E, const SConsts32& k, int32_t best,
+    int32_t x_drop, int32_t goe, int32_t gap_extend)
+{
+    int32_t a = w.a, first_b = w.first_b, b_size = w.b_size, filled = w.filled;
+    const int32_t limit = N + 1;
+    int16_t* above = w.above;
+    int16_t* H = w.H;
+    const __m512i s_carry = _mm512_set1_epi16(static_cast<int16_t>(best));
+    const __m512i floor = _mm512_set1_epi16(static_cast<int16_t>(best - x_drop));
+    const __m512i neg = k.neg;
+    int32_t rose = 0;
+    int32_t made = made_to();
+    for (;;) {
+        s_RowAhead(a, M, made, make_row, row_of, made_to);
+        SRowTable32 row;
+        // The columns as far as the sixteen lanes read them, so that a residue
+        // the tables lack gives up where they do: the lanes past those lie
+        // past the band, where the diagonal is dead whatever the residue.
+        if (!s_MakeRowTable32(row_of(a), k.row_max, &row)
+            || !s_ReadColumns<kReversed>(B, N, std::min(b_size + 16, N), filled, columns))
+            return -1;
+        SRowPass32 p;
+        p.g_carry = neg;
+        p.g_top = neg;
+        p.s_carry = s_carry;
+        p.floor = floor;
+        p.s_peak = neg;
+        p.row_best_b = -1;
+        H[first_b - 1] = kNeg16;
+        const int32_t row_first_b = first_b;
+        const int32_t last_b0 = s_RowBlocks32<false>(p, k, neg, row, first_b, b_size, limit,
+                                                     above, H, E, columns, nullptr);
+        const int32_t block_end = std::min(last_b0 + 32, limit);
+        if (_mm512_cmpgt_epi16_mask(p.s_peak, s_carry)) {
+            rose = 1;
+            break;
+        }
+        if (!s_NextBand32<false>(p, neg, row_first_b, last_b0, block_end, N, best - x_drop, goe,
+                                 gap_extend, H, E, nullptr, first_b, b_size))
+            break;
+        std::swap(above, H);
+        if (++a > M)
+            break;
+    }
+    w = SWalk{a, first_b, b_size, filled, above, H};
+    return rose;
+}
+
+/// s_StatesRows in blocks of 32.
+template <bool kReversed, class TMakeRow, class TRowOf, class TMadeTo>
+TOVIN_SHORT_AVX512 __attribute__((noinline)) int32_t s_StatesRows(
+    SStatesRun& r, int32_t M, int32_t N, TMakeRow make_row, TRowOf row_of, TMadeTo made_to,
+    const uint8_t* B, uint8_t* columns, int16_t* E, const SConsts32& k, SRowTables& tables,
+    TovinGapAlignStruct* ga, GapPrelimEditBlock* edit_block, int32_t extra, int32_t best_limit,
+    int32_t x_drop, int32_t goe, int32_t gap_extend)
+{
+    int32_t a = r.a, first_b = r.first_b, b_size = r.b_size, limit = r.limit, filled = r.filled;
+    int32_t best = r.best, best_a = r.best_a, best_b = r.best_b;
+    const int32_t states_until = r.states_until;
+    int16_t* above = r.above;
+    int16_t* H = r.H;
+    GapStateChunk* chunk = r.chunk;
+    int32_t ended = 0;
+    int32_t made = made_to();
+    for (; a <= M; ++a) {
+        if (best > best_limit)
+            return -1;
+        if (a > states_until && a - best_a > kStatesPastBest) {
+            ended = 1;
+            break;
+        }
+        s_RowAhead(a, M, made, make_row, row_of, made_to);
+        SRowTable32 row;
+        if (!s_MakeRowTable32(row_of(a), k.row_max, &row))
+            return -1;
+        // As far as the sixteen lanes read, as in the walk.
+        if (!s_ReadColumns<kReversed>(B, N, std::min(b_size + 16, N), filled, columns))
+            return -1;
+
+        const int32_t row_first_b = first_b, row_end = b_size;
+        const int32_t want = b_size + extra - first_b + 32;
+        if (!chunk || chunk->capacity - chunk->used <= 2 * want)
+            chunk = s_GapStateGetChunk(ga, want);
+        if (!tables.Reserve(a) || !chunk) {
+            edit_block->failed = true;
+            break;
+        }
+        uint8_t* const states = chunk->states + chunk->used;
+        tables.rows[a] = states;
+        tables.starts[a] = first_b;
+
+        SRowPass32 p;
+        p.g_carry = k.neg;
+        p.g_top = k.neg;
+        p.s_carry = _mm512_set1_epi16(static_cast<int16_t>(best));
+        p.floor = _mm512_set1_epi16(static_cast<int16_t>(best - x_drop));
+        p.row_best_b = -1;
+        H[first_b - 1] = kNeg16;
+        const int32_t last_b0 = s_RowBlocks32<true>(p, k, k.neg, row, first_b, b_size, limit,
+                                                    above, H, E, columns, states);
+        const int32_t block_end = std::min(last_b0 + 32, limit);
+        limit = N + 1;
+        if (p.row_best_b >= 0) {
+            best = static_cast<int16_t>(_mm512_cvtsi512_si32(p.s_carry));
+            best_a = a;
+            best_b = p.row_best_b;
+        }
+        if (!s_NextBand32<true>(p, k.neg, row_first_b, last_b0, block_end, N, best - x_drop,
+                                goe, gap_extend, H, E, states, first_b, b_size)) {
+            chunk->used += 1;
+            break;
+        }
+        chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+        std::swap(above, H);
+    }
+    r = SStatesRun{a, first_b, b_size, limit, filled, best, best_a, best_b, states_until,
+                   above, H, chunk};
+    return ended;
+}
+
+TOVIN_SHORT_AVX512 void s_MakeConsts(SConsts32* k, int32_t goe, int32_t gap_extend,
+                                     int32_t x_drop)
+{
+    k->neg = _mm512_set1_epi16(kNeg16);
+    k->row_max = _mm512_set1_epi16(kRowMax);
+    const __m512i lanes = _mm512_set_epi16(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                           15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i v_ge = _mm512_set1_epi16(static_cast<int16_t>(gap_extend));
+    k->shift = _mm512_sub_epi16(_mm512_mullo_epi16(lanes, v_ge),
+                                _mm512_set1_epi16(static_cast<int16_t>(goe)));
+    k->row_gap_less = _mm512_sub_epi16(_mm512_mullo_epi16(lanes, v_ge), v_ge);
+    k->step = _mm512_set1_epi16(static_cast<int16_t>(16 * gap_extend));
+    k->goe = _mm512_set1_epi16(static_cast<int16_t>(goe));
+    k->ge = v_ge;
+    k->xdrop = _mm512_set1_epi16(static_cast<int16_t>(x_drop));
+    k->ext_less = _mm512_set1_epi16(static_cast<int16_t>(goe - gap_extend + 1));
+    k->lane15 = _mm512_set1_epi16(15);
+    k->lane31 = _mm512_set1_epi16(31);
+    k->aligned = _mm256_set1_epi8(eGapOpAligned);
+    k->subject_gap = _mm256_set1_epi8(eGapOpGapInSubject);
+    k->vertical = _mm256_set1_epi8(kStateVerticalExt);
+    k->horizontal = _mm256_set1_epi8(kStateHorizontalExt);
+}
+
+bool s_HasAvx512Lanes()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    }();
+    return has;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 /// `make_row` makes row a's scores and returns them; `row_of` returns those
 /// of a row made before (made rows stay made); once row 1 is made, `made_to`
 /// returns the last row, at most M, up to which all are made.  The columns
 /// are read from B, from its end with kReversed.
-template <bool kReversed, class TMakeRow, class TRowOf, class TMadeTo>
+template <class TConsts, bool kReversed, class TMakeRow, class TRowOf, class TMadeTo>
 TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TRowOf row_of,
                                      TMadeTo made_to, const uint8_t* B, int32_t* a_offset,
                                      int32_t* b_offset,
@@ -497,11 +899,11 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
     }
     // The scores of two rows, the one above and the one made (swapped at
     // each row's end), each led by a cell for column -1, and the column
-    // gaps, in the band's room for 4 (N + 17) 16-bit cells.
+    // gaps, in the band's room for 4 (N + 33) 16-bit cells.
     int16_t* const cells = reinterpret_cast<int16_t*>(ga->band_cells);
     int16_t* above = cells + 1;
-    int16_t* const E = above + N + 17;
-    int16_t* H = E + N + 18;
+    int16_t* const E = above + N + TConsts::kLanes + 1;
+    int16_t* H = E + N + TConsts::kLanes + 2;
     uint8_t* const columns = ga->band_columns;
     columns[0] = 0;
     above[-1] = kNeg16;
@@ -525,27 +927,8 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
         c->used += b_size + 1;
     }
 
-    SConsts16 k;
-    k.neg = _mm256_set1_epi16(kNeg16);
-    k.row_max = _mm256_set1_epi16(kRowMax);
-    k.lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m256i v_ge = _mm256_set1_epi16(static_cast<int16_t>(gap_extend));
-    k.shift = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, v_ge),
-                               _mm256_set1_epi16(static_cast<int16_t>(goe)));
-    k.row_gap_less = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, v_ge), v_ge);
-    k.step = _mm256_set1_epi16(static_cast<int16_t>(16 * gap_extend));
-    k.goe = _mm256_set1_epi16(static_cast<int16_t>(goe));
-    k.ge = v_ge;
-    k.xdrop = _mm256_set1_epi16(static_cast<int16_t>(x_drop));
-    k.ext_less = _mm256_set1_epi16(static_cast<int16_t>(goe - gap_extend + 1));
-    k.aligned = _mm256_set1_epi16(eGapOpAligned);
-    k.subject_gap = _mm256_set1_epi16(eGapOpGapInSubject);
-    k.vertical = _mm256_set1_epi16(kStateVerticalExt);
-    k.horizontal = _mm256_set1_epi16(kStateHorizontalExt);
-    // Kept as values: made afresh at each use they cost more than a reload.
-    for (__m256i* v :
-         {&k.neg, &k.row_max, &k.lanes, &k.aligned, &k.subject_gap, &k.vertical, &k.horizontal})
-        asm("" : "+x"(*v));
+    TConsts k;
+    s_MakeConsts(&k, goe, gap_extend, x_drop);
 
     // The lanes past the first row's band: their cells lie outside it.
     const int32_t limit = b_size;
@@ -563,7 +946,7 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TMakeRow make_row, TR
         // and a vector past it) are kept for the walk back should the
         // best move on among them.
         const int32_t kept_row = st.a, kept_first_b = st.first_b, kept_b_size = st.b_size;
-        const int32_t kept_cells = st.b_size + 17 - st.first_b;
+        const int32_t kept_cells = st.b_size + TConsts::kLanes + 1 - st.first_b;
         GapStateChunk* c = s_GapStateGetChunk(ga, 4 * kept_cells);
         if (!c) {
             edit_block->failed = true;
@@ -625,10 +1008,16 @@ int32_t s_ShortLaneAlignEx(const uint8_t* A, const uint8_t* B, int32_t M, int32_
     int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
     int32_t* const* matrix =
         ga->score_block->score_matrix ? ga->score_block->score_matrix->scores : nullptr;
+    const bool wide = !ga->eight_lanes_only && s_HasAvx512Lanes();
     auto pass = [&](auto reversed, auto make_row, auto row_of, auto made_to) {
-        return s_ShortPass<decltype(reversed)::value>(M, N, make_row, row_of, made_to, B,
-                                                      a_offset, b_offset, edit_block, ga, goe,
-                                                      gap_extend, x_drop);
+        constexpr bool kReversed = decltype(reversed)::value;
+        if (wide)
+            return s_ShortPass<SConsts32, kReversed>(M, N, make_row, row_of, made_to, B, a_offset,
+                                                     b_offset, edit_block, ga, goe, gap_extend,
+                                                     x_drop);
+        return s_ShortPass<SConsts16, kReversed>(M, N, make_row, row_of, made_to, B, a_offset,
+                                                 b_offset, edit_block, ga, goe, gap_extend,
+                                                 x_drop);
     };
     if (pssm) {
         // A profile's rows may be made only as they are first asked for.

@@ -1,6 +1,7 @@
-// The X-drop traceback in 16-bit lanes against the scalar pass: the same
-// scores, offsets and paths on profiles at the rescoring's scale, and the
-// scalar pass's answer through the traceback whenever the lanes give up.
+// The X-drop traceback in 16-bit lanes, thirty-two a register where the CPU
+// has them and sixteen, against the scalar pass: the same scores, offsets
+// and paths on profiles at the rescoring's scale, and the scalar pass's
+// answer through the traceback whenever the lanes give up.
 #include <algo/tovin/composition/composition_adjust.hpp>
 #include <algo/tovin/core/tovin_gapalign.hpp>
 #include <algo/tovin/core/tovin_encoding.hpp>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -20,6 +22,10 @@ using namespace vorn;
 namespace {
 
 typedef std::vector<std::pair<int, int>> TRuns;
+
+/// The width the test at hand holds to the scalar pass: every aligner's
+/// eight_lanes_only.
+bool s_EightLanesOnly = false;
 
 TRuns s_Runs(const GapPrelimEditBlock* b)
 {
@@ -63,6 +69,7 @@ struct SProfileAligner : SAligner {
                     Row(p)[r] = scale * Pair(consensus[p], r) + static_cast<int>(rng() % 41) - 20;
         }
         MakeWorkspace();
+        ga->eight_lanes_only = s_EightLanesOnly;
     }
     int32_t* Row(int p) { return sbp->pssm->matrix->scores[p]; }
     std::vector<uint8_t> Random(int length)
@@ -93,7 +100,7 @@ struct SProfileAligner : SAligner {
     }
     /// One pass from profile row q and subject column s, forwards over the
     /// rows after them or backwards from them: the 16-bit lanes (`lanes`)
-    /// or the scalar pass.
+    /// (as wide as the test holds them) or the scalar pass.
     SPass Run(const std::vector<uint8_t>& subject, int q, int s, bool reverse, bool lanes)
     {
         const int length = static_cast<int>(consensus.size());
@@ -115,15 +122,33 @@ struct SProfileAligner : SAligner {
     }
 };
 
+/// Each test at both widths.
+class ShortLaneXDrop : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (!__builtin_cpu_supports("avx2"))
+            GTEST_SKIP() << "no 16-bit lanes on this CPU";
+        if (!GetParam()
+            && !(__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")))
+            GTEST_SKIP() << "no 32 lanes a register on this CPU";
+        s_EightLanesOnly = GetParam();
+    }
+    void TearDown() override { s_EightLanesOnly = false; }
+};
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Widths, ShortLaneXDrop, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SixteenLanes" : "ThirtyTwoLanes";
+                         });
 
 // The rescoring's scale (gaps 11 and 1 times 32), bands from narrow to
 // wide, profiles with cells that lie at and below the lanes' floor, and
 // pairs from near-identical to unrelated.
-TEST(ShortLaneXDrop, GivesTheScalarPassesExtensions)
+TEST_P(ShortLaneXDrop, GivesTheScalarPassesExtensions)
 {
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no 16-bit lanes on this CPU";
     struct {
         int scale, go, ge, x_drop;
     } settings[] = {{32, 352, 32, 2077}, {32, 352, 32, 600}, {32, 352, 32, 9000},
@@ -161,10 +186,8 @@ TEST(ShortLaneXDrop, GivesTheScalarPassesExtensions)
 }
 
 // A query scored by the matrix, read from either end.
-TEST(ShortLaneXDrop, MatrixRowsOfAQueryGiveTheScalarPassesExtensions)
+TEST_P(ShortLaneXDrop, MatrixRowsOfAQueryGiveTheScalarPassesExtensions)
 {
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no 16-bit lanes on this CPU";
     SProfileAligner al(250, 0, 11, 1, 38, 5);
     int cut = 0;
     for (int trial = 0; trial < 40; ++trial) {
@@ -183,10 +206,8 @@ TEST(ShortLaneXDrop, MatrixRowsOfAQueryGiveTheScalarPassesExtensions)
 
 // Where the lanes give up they leave the edit block empty, and the
 // traceback's answer is still the scalar pass's.
-TEST(ShortLaneXDrop, GivesUpBeforeTheLanesOverflow)
+TEST_P(ShortLaneXDrop, GivesUpBeforeTheLanesOverflow)
 {
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no 16-bit lanes on this CPU";
     enum { kLength = 400 };
     struct {
         const char* what;
@@ -241,19 +262,17 @@ TEST(ShortLaneXDrop, GivesUpBeforeTheLanesOverflow)
 
 // A stretch the profile lacks makes a row gap that runs past the band's
 // end, over columns the lanes have not met, and the subject's end cut at
-// every phase of a block stops the lanes at the last column.
-TEST(ShortLaneXDrop, RowGapsPastTheBandAndTheSubjectsEndGiveTheScalarPassesExtensions)
+// every phase of a block of 32 stops the lanes at the last column.
+TEST_P(ShortLaneXDrop, RowGapsPastTheBandAndTheSubjectsEndGiveTheScalarPassesExtensions)
 {
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no 16-bit lanes on this CPU";
     SProfileAligner al(150, 32, 352, 32, 2077, 17);
     int cases = 0, gapped = 0;
-    for (int inserted : {0, 3, 16, 33, 50}) {
+    for (int inserted : {0, 3, 16, 33, 50, 70}) {
         std::vector<uint8_t> full(al.consensus.begin(), al.consensus.begin() + 80);
         for (uint8_t r : al.Random(inserted))
             full.push_back(r);
         full.insert(full.end(), al.consensus.begin() + 80, al.consensus.end());
-        for (int cut = 0; cut < 17; ++cut) {
+        for (int cut = 0; cut < 33; ++cut) {
             const std::vector<uint8_t> subject(full.begin(), full.end() - 20 - cut);
             for (bool reverse : {false, true}) {
                 const int q = reverse ? 140 : 20, s = reverse ? int(subject.size()) - 11 : 20;
@@ -268,17 +287,15 @@ TEST(ShortLaneXDrop, RowGapsPastTheBandAndTheSubjectsEndGiveTheScalarPassesExten
             }
         }
     }
-    EXPECT_GT(cases, 150);
-    EXPECT_GT(gapped, 50);
+    EXPECT_GT(cases, 300);
+    EXPECT_GT(gapped, 100);
 }
 
 // The best moving on again after a long run of rows without a rise (a
 // stretch of the profile the subject lacks, or holds unrelated), twice in
 // a pass, forwards and backwards.
-TEST(ShortLaneXDrop, BestsLongAfterTheLastGiveTheScalarPassesExtensions)
+TEST_P(ShortLaneXDrop, BestsLongAfterTheLastGiveTheScalarPassesExtensions)
 {
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no 16-bit lanes on this CPU";
     enum { kLength = 150, kFirst = 45, kSecond = 90 };
     for (int x_drop : {2077, 9000}) {
         SProfileAligner al(kLength, 32, 352, 32, x_drop, 23);
@@ -314,10 +331,8 @@ TEST(ShortLaneXDrop, BestsLongAfterTheLastGiveTheScalarPassesExtensions)
 // A fence far past where the band dies, either way from the start pair:
 // the lanes read the columns ahead of the band only so far, so they take
 // the pass and give the scalar pass's extension, which never meets it.
-TEST(ShortLaneXDrop, FencesPastTheBandsReachLeaveThePassToTheLanes)
+TEST_P(ShortLaneXDrop, FencesPastTheBandsReachLeaveThePassToTheLanes)
 {
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no 16-bit lanes on this CPU";
     enum { kLength = 200 };
     SProfileAligner al(kLength, 32, 352, 32, 2077, 29);
     for (int beyond : {170, 183, 200}) {
@@ -346,10 +361,8 @@ TEST(ShortLaneXDrop, FencesPastTheBandsReachLeaveThePassToTheLanes)
 // it leaves; dear to extend, they leave the best stalled over an unrelated
 // stretch for rows past those that keep states, until it rises again after
 // it.  The passes still give the scalar pass's extensions.
-TEST(ShortLaneXDrop, FreeGapOpeningsLongAfterTheBestGiveTheScalarPassesExtensions)
+TEST_P(ShortLaneXDrop, FreeGapOpeningsLongAfterTheBestGiveTheScalarPassesExtensions)
 {
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no 16-bit lanes on this CPU";
     enum { kLength = 150, kStart = 40 };
     int cases = 0;
     for (int gap_extend : {150, 300}) {
@@ -376,17 +389,17 @@ TEST(ShortLaneXDrop, FreeGapOpeningsLongAfterTheBestGiveTheScalarPassesExtension
 // Passes of a single row or column and a few more, over subjects that hold
 // every letter the rows score, with an X-drop that lets the band run on and
 // one so small that the cells die at once: the tables' letters, the band's
-// ends and a row with one cell.
-TEST(ShortLaneXDrop, PassesOfOneRowOrColumnOverEveryLetterGiveTheScalarPassesExtensions)
+// ends (bands of 31 to 33 and 63 and 64 columns among them) and a row with
+// one cell.
+TEST_P(ShortLaneXDrop, PassesOfOneRowOrColumnOverEveryLetterGiveTheScalarPassesExtensions)
 {
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no 16-bit lanes on this CPU";
     enum { kLength = 60 };
     const struct {
         int rows, columns;
-    } shapes[] = {{1, 1}, {1, 40}, {40, 1}, {2, 17}, {17, 16}, {16, 17}, {59, 33}, {33, 59}};
+    } shapes[] = {{1, 1},   {1, 40},  {40, 1},  {2, 17},  {17, 16},  {16, 17},  {59, 33},
+                  {33, 59}, {2, 30},  {2, 31},  {2, 32},  {40, 62},  {40, 63},  {59, 64}};
     int cases = 0;
-    for (int x_drop : {2077, 0}) {
+    for (int x_drop : {2077, 9000, 0}) {
         SProfileAligner al(kLength, 32, 352, 32, x_drop, 43 + x_drop);
         for (const auto& shape : shapes) {
             for (bool reverse : {false, true}) {
@@ -408,16 +421,78 @@ TEST(ShortLaneXDrop, PassesOfOneRowOrColumnOverEveryLetterGiveTheScalarPassesExt
             }
         }
     }
-    EXPECT_EQ(cases, 32);
+    EXPECT_EQ(cases, 3 * 2 * int(sizeof shapes / sizeof shapes[0]));
+}
+
+// A row gap of 0 to 63 columns from the start pair, then the profile
+// matched to its end with an X-drop that keeps the first column living:
+// the best cell, and the cells that keep states past it in its block, at
+// every phase of a block of 32.
+TEST_P(ShortLaneXDrop, BestsAtEveryPhaseOfABlockGiveTheScalarPassesExtensions)
+{
+    enum { kLength = 45, kFrom = 10 };
+    SProfileAligner al(kLength, 32, 352, 32, 12000, 67);
+    std::vector<bool> phases(32);
+    for (int skipped = 0; skipped < 64; ++skipped) {
+        for (bool reverse : {false, true}) {
+            const std::vector<uint8_t> flank = al.Random(skipped + 1);
+            std::vector<uint8_t> subject(flank);
+            if (reverse)
+                subject.insert(subject.begin(), al.consensus.begin(),
+                               al.consensus.end() - kFrom);
+            else
+                subject.insert(subject.end(), al.consensus.begin() + kFrom + 1,
+                               al.consensus.end());
+            const int q = reverse ? kLength - kFrom - 1 : kFrom;
+            const int s = reverse ? int(subject.size()) - 2 : 0;
+            const SPass want = al.Run(subject, q, s, reverse, false);
+            const SPass got = al.Run(subject, q, s, reverse, true);
+            const std::string what =
+                std::to_string(skipped) + " skipped" + (reverse ? " backwards" : "");
+            ASSERT_GE(got.score, 0) << what;
+            EXPECT_EQ(got, want) << what;
+            phases[want.b % 32] = true;
+        }
+    }
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), true), 32);
+}
+
+// Two rows no residue scores in, after a row whose row gap runs far past
+// the best: the band's end falls back by more than a block of sixteen in
+// them, and the columns it leaves still hold that row's cells.  Past the
+// rows the subject goes on after an insertion as long as the row gap ran,
+// which only a path that skipped the two rows could reach.
+TEST_P(ShortLaneXDrop, BandsThatFallBackPastABlockGiveTheScalarPassesExtensions)
+{
+    enum { kLength = 120, kWall = 50 };
+    SProfileAligner al(kLength, 32, 704, 32, 2077, 71);
+    for (int r = kWall; r < kWall + 2; ++r)
+        std::fill(al.Row(r), al.Row(r) + kTovinCompoAlphsize, -3000);
+    int cases = 0;
+    for (int inserted = 16; inserted < 48; ++inserted) {
+        for (int lead = 0; lead < 4; ++lead) {
+            std::vector<uint8_t> subject = al.Random(lead);
+            subject.insert(subject.end(), al.consensus.begin(), al.consensus.begin() + kWall);
+            for (uint8_t r : al.Random(inserted))
+                subject.push_back(r);
+            subject.insert(subject.end(), al.consensus.begin() + kWall + 2, al.consensus.end());
+            const int q = 10, s = lead + 10;
+            const SPass want = al.Run(subject, q, s, false, false);
+            const SPass got = al.Run(subject, q, s, false, true);
+            if (got.score < 0)
+                continue;
+            ++cases;
+            EXPECT_EQ(got, want) << inserted << " inserted, " << lead << " ahead";
+        }
+    }
+    EXPECT_GT(cases, 100);
 }
 
 // A profile whose rows are made only as the pass first asks for them (the
 // rest hold scores that would change the extension): the lanes ask for
 // every row they read, the rows past the best included.
-TEST(ShortLaneXDrop, RowsMadeAsFirstAskedForGiveTheScalarPassesExtensions)
+TEST_P(ShortLaneXDrop, RowsMadeAsFirstAskedForGiveTheScalarPassesExtensions)
 {
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no 16-bit lanes on this CPU";
     enum { kLength = 400 };
     SProfileAligner al(kLength, 32, 352, 32, 2077, 53);
     std::vector<std::vector<int32_t>> made(kLength);
