@@ -133,6 +133,8 @@ SChild s_RunChild(const std::vector<std::string>& args, const std::string& log)
 /// Runs that take a fraction of a second vary by a fifth from one to the
 /// next here: they are timed this many times, the two programs in turn.
 const int kShortRepeats = 5;
+/// The scale case's timed runs, each several seconds long.
+const int kScaleRepeats = 3;
 
 /// The run of the median processor time among `runs` (all of them ok for
 /// it to be ok), with the largest peak; their times in `times`.
@@ -735,19 +737,33 @@ int main(int argc, char** argv)
     auto scale_pair = [&](const std::string& ours_out, const std::string& theirs_out,
                           const std::vector<std::string>& ours_more,
                           const std::vector<std::string>& theirs_more) {
-        const SChild ours = program("families", at("queries.fa"), at(ours_out), ours_more);
-        if (!ours.ok) {
-            std::printf("rpstovin failed (see %s.log)\n", at(ours_out).c_str());
-            return false;
-        }
-        s_PrintScore("rpstovin", ours, s_Score(w, s_ReadTabular(at(ours_out))));
-        if (yardstick) {
-            const SChild theirs = models("families", at("queries.fa"), at(theirs_out), theirs_more);
-            if (!theirs.ok) {
+        // Each program kScaleRepeats times, in turn, and the medians: the
+        // first runs after the database is written vary the most.
+        std::vector<SChild> our_runs, their_runs;
+        for (int k = 0; k < kScaleRepeats; ++k) {
+            our_runs.push_back(
+                program("families", at("queries.fa"), at(ours_out), ours_more));
+            if (!our_runs.back().ok) {
+                std::printf("rpstovin failed (see %s.log)\n", at(ours_out).c_str());
+                return false;
+            }
+            if (!yardstick)
+                continue;
+            their_runs.push_back(
+                models("families", at("queries.fa"), at(theirs_out), theirs_more));
+            if (!their_runs.back().ok) {
                 std::printf("hmmscan failed (see %s.log)\n", at(theirs_out).c_str());
                 return false;
             }
+        }
+        std::string our_times, their_times;
+        const SChild ours = s_MedianRun(our_runs, &our_times);
+        s_PrintScore("rpstovin", ours, s_Score(w, s_ReadTabular(at(ours_out))));
+        if (yardstick) {
+            const SChild theirs = s_MedianRun(their_runs, &their_times);
             s_PrintScore("hmmscan", theirs, s_Score(w, s_ReadTblout(at(theirs_out))));
+            std::printf("  medians of %d runs each, cpu: rpstovin %s s; hmmscan %s s\n",
+                        kScaleRepeats, our_times.c_str(), their_times.c_str());
             std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
                         theirs.wall / ours.wall, theirs.cpu / ours.cpu);
         }
