@@ -229,7 +229,8 @@ bool s_StoredProteinLetters(const CBioseq_Handle& bh, std::string& residues)
         return false;
     }
     const CSeq_inst& inst = bh.GetInst();
-    if ( !inst.IsSetSeq_data()  ||  !inst.IsSetLength() ) {
+    if (inst.GetRepr() != CSeq_inst::eRepr_raw  ||  !inst.IsSetSeq_data()
+        ||  !inst.IsSetLength()) {
         return false;
     }
     const CSeq_data& data = inst.GetSeq_data();
