@@ -78,7 +78,8 @@ private:
     int m_Sat;
     int m_SubSat;
     int m_SatKey;
-    int m_Version;
+    // Kept in the record's layout; no accessor reads it.
+    [[maybe_unused]] int m_Version;
 };
 
 } // namespace objects
