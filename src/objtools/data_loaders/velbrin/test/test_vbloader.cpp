@@ -122,7 +122,9 @@ TEST(LoaderParams, CopiesShareTheReader)
     CVBLoaderParams b(*a);
     a.reset();
     EXPECT_EQ(b.GetReaderPtr(), reader.GetPointer());
-    b = b;
+    // Assigned to itself through a second name, which compilers do not flag.
+    const CVBLoaderParams& same = b;
+    b = same;
     EXPECT_EQ(b.GetReaderPtr(), reader.GetPointer());
     b.SetReaderPtr(nullptr);
     EXPECT_TRUE(reader->ReferencedOnlyOnce());
