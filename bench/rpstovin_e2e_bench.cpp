@@ -160,6 +160,34 @@ SChild s_MedianRun(std::vector<SChild> runs, std::string* times)
     return out;
 }
 
+/// Both programs' median runs and every time of each.
+struct STimedInTurn {
+    SChild      ours, theirs;
+    std::string our_times, their_times;
+};
+
+/// `ours` and, unless `theirs` is empty, `theirs` run `repeats` times in
+/// turn, up to the first run that fails.
+STimedInTurn s_TimedInTurn(int repeats, const std::function<SChild()>& ours,
+                           const std::function<SChild()>& theirs)
+{
+    std::vector<SChild> our_runs, their_runs;
+    for (int k = 0; k < repeats; ++k) {
+        our_runs.push_back(ours());
+        if (!our_runs.back().ok)
+            break;
+        if (!theirs)
+            continue;
+        their_runs.push_back(theirs());
+        if (!their_runs.back().ok)
+            break;
+    }
+    STimedInTurn out;
+    out.ours = s_MedianRun(our_runs, &out.our_times);
+    out.theirs = s_MedianRun(their_runs, &out.their_times);
+    return out;
+}
+
 /// The largest anonymous and file-backed resident memory a child was seen
 /// with, in MB; the peak of their sum is the child's peak_mb.
 struct SResident {
@@ -678,21 +706,18 @@ int main(int argc, char** argv)
     // Both programs on `queries` against the real families at E <= 0.01.
     // `repeats` runs of each, in turn, give the medians.
     auto real_runs = [&](const std::string& queries, const char* what, int repeats) {
-        std::vector<SChild> our_runs, their_runs;
-        for (int k = 0; k < repeats; ++k) {
-            our_runs.push_back(program("real", queries, at("real_01.tsv"), ours_found_at));
-            if (yardstick)
-                their_runs.push_back(
-                    models("real", queries, at("real_01.tbl"), theirs_found_at));
-        }
-        std::string our_times, their_times;
-        const SChild ours = s_MedianRun(our_runs, &our_times);
-        const SChild theirs = s_MedianRun(their_runs, &their_times);
+        const STimedInTurn t = s_TimedInTurn(
+            repeats,
+            [&] { return program("real", queries, at("real_01.tsv"), ours_found_at); },
+            yardstick ? std::function<SChild()>([&] {
+                return models("real", queries, at("real_01.tbl"), theirs_found_at);
+            })
+                      : nullptr);
         std::string label = std::string(what) + " at E <= 0.01";
         if (repeats > 1)
             label += " (medians of " + std::to_string(repeats) + " runs each: rpstovin "
-                     + our_times + (yardstick ? "; hmmscan " + their_times : "") + " s)";
-        print_pair(label.c_str(), ours, yardstick && theirs.ok ? &theirs : nullptr);
+                     + t.our_times + (yardstick ? "; hmmscan " + t.their_times : "") + " s)";
+        print_pair(label.c_str(), t.ours, yardstick && t.theirs.ok ? &t.theirs : nullptr);
     };
     // Runs of 1, 10, 100 and 1,000 of the sequences of `fasta` against `db`
     // at E <= 0.01: the start-up and the per-query cost apart, each from the
@@ -739,33 +764,28 @@ int main(int argc, char** argv)
                           const std::vector<std::string>& theirs_more) {
         // Each program kScaleRepeats times, in turn, and the medians: the
         // first runs after the database is written vary the most.
-        std::vector<SChild> our_runs, their_runs;
-        for (int k = 0; k < kScaleRepeats; ++k) {
-            our_runs.push_back(
-                program("families", at("queries.fa"), at(ours_out), ours_more));
-            if (!our_runs.back().ok) {
-                std::printf("rpstovin failed (see %s.log)\n", at(ours_out).c_str());
-                return false;
-            }
-            if (!yardstick)
-                continue;
-            their_runs.push_back(
-                models("families", at("queries.fa"), at(theirs_out), theirs_more));
-            if (!their_runs.back().ok) {
-                std::printf("hmmscan failed (see %s.log)\n", at(theirs_out).c_str());
-                return false;
-            }
+        const STimedInTurn t = s_TimedInTurn(
+            kScaleRepeats,
+            [&] { return program("families", at("queries.fa"), at(ours_out), ours_more); },
+            yardstick ? std::function<SChild()>([&] {
+                return models("families", at("queries.fa"), at(theirs_out), theirs_more);
+            })
+                      : nullptr);
+        if (!t.ours.ok) {
+            std::printf("rpstovin failed (see %s.log)\n", at(ours_out).c_str());
+            return false;
         }
-        std::string our_times, their_times;
-        const SChild ours = s_MedianRun(our_runs, &our_times);
-        s_PrintScore("rpstovin", ours, s_Score(w, s_ReadTabular(at(ours_out))));
+        if (yardstick && !t.theirs.ok) {
+            std::printf("hmmscan failed (see %s.log)\n", at(theirs_out).c_str());
+            return false;
+        }
+        s_PrintScore("rpstovin", t.ours, s_Score(w, s_ReadTabular(at(ours_out))));
         if (yardstick) {
-            const SChild theirs = s_MedianRun(their_runs, &their_times);
-            s_PrintScore("hmmscan", theirs, s_Score(w, s_ReadTblout(at(theirs_out))));
+            s_PrintScore("hmmscan", t.theirs, s_Score(w, s_ReadTblout(at(theirs_out))));
             std::printf("  medians of %d runs each, cpu: rpstovin %s s; hmmscan %s s\n",
-                        kScaleRepeats, our_times.c_str(), their_times.c_str());
+                        kScaleRepeats, t.our_times.c_str(), t.their_times.c_str());
             std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
-                        theirs.wall / ours.wall, theirs.cpu / ours.cpu);
+                        t.theirs.wall / t.ours.wall, t.theirs.cpu / t.ours.cpu);
         }
         return true;
     };
@@ -986,17 +1006,6 @@ int main(int argc, char** argv)
                 return out;
             };
             const std::set<std::pair<int, int>> ours_found = found(our_pairs);
-            if (!yardstick) {
-                std::vector<SChild> again;
-                for (int k = 0; k < kShortRepeats; ++k)
-                    again.push_back(program("real", at("real.fa"), at("real.tsv")));
-                std::string times;
-                const SChild median = s_MedianRun(again, &times);
-                std::printf("  %-9s wall %8.3f s, cpu %8.3f s (median of %s), peak %6.0f MB;"
-                            " pairs at E <= %g: %zu\n",
-                            "rpstovin", median.wall, median.cpu, times.c_str(), median.peak_mb,
-                            kFound, ours_found.size());
-            }
             if (yardstick) {
                 s_Write(at("real.sto"), stockholm);
                 if (!build_models("real"))
@@ -1007,18 +1016,22 @@ int main(int argc, char** argv)
                     std::printf("hmmscan failed (see %s.log)\n", at("real.tbl").c_str());
                     return 1;
                 }
-                std::vector<SChild> our_runs, their_runs;
-                for (int k = 0; k < kShortRepeats; ++k) {
-                    our_runs.push_back(program("real", at("real.fa"), at("real.tsv")));
-                    their_runs.push_back(models("real", at("real.fa"), at("real.tbl")));
-                }
-                std::string our_times, their_times;
-                const SChild ours = s_MedianRun(our_runs, &our_times);
-                const SChild theirs = s_MedianRun(their_runs, &their_times);
+            }
+            const STimedInTurn t = s_TimedInTurn(
+                kShortRepeats, [&] { return program("real", at("real.fa"), at("real.tsv")); },
+                yardstick ? std::function<SChild()>(
+                                [&] { return models("real", at("real.fa"), at("real.tbl")); })
+                          : nullptr);
+            const SChild& ours = t.ours;
+            auto print_median = [&](const char* name, const SChild& run,
+                                    const std::string& times, size_t pairs) {
                 std::printf("  %-9s wall %8.3f s, cpu %8.3f s (median of %s), peak %6.0f MB;"
                             " pairs at E <= %g: %zu\n",
-                            "rpstovin", ours.wall, ours.cpu, our_times.c_str(), ours.peak_mb,
-                            kFound, ours_found.size());
+                            name, run.wall, run.cpu, times.c_str(), run.peak_mb, kFound, pairs);
+            };
+            print_median("rpstovin", ours, t.our_times, ours_found.size());
+            if (yardstick) {
+                const SChild& theirs = t.theirs;
                 if (!ours.ok || !theirs.ok) {
                     std::printf("a timed run failed (see %s.log and %s.log)\n",
                                 at("real.tsv").c_str(), at("real.tbl").c_str());
@@ -1038,10 +1051,7 @@ int main(int argc, char** argv)
                         ++by_shared[p.second];
                     }
                 }
-                std::printf("  %-9s wall %8.3f s, cpu %8.3f s (median of %s), peak %6.0f MB;"
-                            " pairs at E <= %g: %zu\n",
-                            "hmmscan", theirs.wall, theirs.cpu, their_times.c_str(),
-                            theirs.peak_mb, kFound, theirs_found.size());
+                print_median("hmmscan", theirs, t.their_times, theirs_found.size());
                 std::printf("  speed-up (hmmscan / rpstovin), medians: wall %.2f, cpu %.2f\n",
                             theirs.wall / ours.wall, theirs.cpu / ours.cpu);
                 std::printf("  hmmscan's pairs that rpstovin also reports: %zu of %zu (%.1f%%)\n",
