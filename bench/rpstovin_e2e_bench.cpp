@@ -1023,6 +1023,14 @@ int main(int argc, char** argv)
                                 [&] { return models("real", at("real.fa"), at("real.tbl")); })
                           : nullptr);
             const SChild& ours = t.ours;
+            if (!ours.ok) {
+                std::printf("rpstovin failed (see %s.log)\n", at("real.tsv").c_str());
+                return 1;
+            }
+            if (yardstick && !t.theirs.ok) {
+                std::printf("hmmscan failed (see %s.log)\n", at("real.tbl").c_str());
+                return 1;
+            }
             auto print_median = [&](const char* name, const SChild& run,
                                     const std::string& times, size_t pairs) {
                 std::printf("  %-9s wall %8.3f s, cpu %8.3f s (median of %s), peak %6.0f MB;"
@@ -1032,11 +1040,6 @@ int main(int argc, char** argv)
             print_median("rpstovin", ours, t.our_times, ours_found.size());
             if (yardstick) {
                 const SChild& theirs = t.theirs;
-                if (!ours.ok || !theirs.ok) {
-                    std::printf("a timed run failed (see %s.log and %s.log)\n",
-                                at("real.tsv").c_str(), at("real.tbl").c_str());
-                    return 1;
-                }
                 const std::set<std::pair<int, int>> theirs_found =
                     found(s_ReadTblout(at("real.tbl"), family));
                 size_t shared = 0;

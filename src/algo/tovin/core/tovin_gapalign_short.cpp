@@ -863,15 +863,6 @@ TOVIN_SHORT_AVX512 void s_MakeConsts(SConsts32* k, int32_t goe, int32_t gap_exte
     k->horizontal = _mm256_set1_epi8(kStateHorizontalExt);
 }
 
-bool s_HasAvx512Lanes()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    }();
-    return has;
-}
-
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -1008,7 +999,7 @@ int32_t s_ShortLaneAlignEx(const uint8_t* A, const uint8_t* B, int32_t M, int32_
     int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
     int32_t* const* matrix =
         ga->score_block->score_matrix ? ga->score_block->score_matrix->scores : nullptr;
-    const bool wide = !ga->eight_lanes_only && s_HasAvx512Lanes();
+    const bool wide = !ga->eight_lanes_only && Tovin_CpuHasAvx512Lanes();
     auto pass = [&](auto reversed, auto make_row, auto row_of, auto made_to) {
         constexpr bool kReversed = decltype(reversed)::value;
         if (wide)

@@ -41,6 +41,17 @@ inline bool Tovin_CpuHasAvx2()
     }();
     return has;
 }
+
+/// Whether the processor has AVX-512's byte and word lanes and their
+/// 256-bit forms, asked once.
+inline bool Tovin_CpuHasAvx512Lanes()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    }();
+    return has;
+}
 #endif
 
 }  // namespace vorn
