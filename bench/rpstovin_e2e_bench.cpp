@@ -713,6 +713,12 @@ int main(int argc, char** argv)
                 return models("real", queries, at("real_01.tbl"), theirs_found_at);
             })
                       : nullptr);
+        if (!t.ours.ok) {
+            std::printf("rpstovin failed (see %s.log)\n", at("real_01.tsv").c_str());
+            return;
+        }
+        if (yardstick && !t.theirs.ok)
+            std::printf("hmmscan failed (see %s.log)\n", at("real_01.tbl").c_str());
         std::string label = std::string(what) + " at E <= 0.01";
         if (repeats > 1)
             label += " (medians of " + std::to_string(repeats) + " runs each: rpstovin "

@@ -44,6 +44,12 @@ public:
     [[noreturn]] static void ThrowOutOfRangeSeq_inst(size_t pos);
 };
 
+/// The stored letters of a raw protein record whose data is all there in
+/// one of the one-byte protein codings, and that coding and their count;
+/// null for any other record.
+const char* GetStoredProteinData(const CBioseq_Handle& bh, CSeq_data::E_Choice& coding,
+                                 size_t& size);
+
 class IVorn2naRandomizer : public CObject
 {
 public:

@@ -189,6 +189,41 @@ void CSeqVectorTypes::ThrowOutOfRangeSeq_inst(size_t pos)
                NStr::UInt8ToString(Uint8(pos)));
 }
 
+const char* GetStoredProteinData(const CBioseq_Handle& bh, CSeq_data::E_Choice& coding,
+                                 size_t& size)
+{
+    if (!bh || !bh.IsSetInst())
+        return nullptr;
+    const CSeq_inst& inst = bh.GetInst();
+    if (inst.GetRepr() != CSeq_inst::eRepr_raw || !inst.IsSetSeq_data() || !inst.IsSetLength()
+        || !inst.IsSetMol() || inst.GetMol() != CSeq_inst::eMol_aa)
+        return nullptr;
+    const CSeq_data& data = inst.GetSeq_data();
+    const char* stored = nullptr;
+    size_t count = 0;
+    switch (data.Which()) {
+    case CSeq_data::e_Vorneaa:
+        stored = data.GetVorneaa().Get().data();
+        count = data.GetVorneaa().Get().size();
+        break;
+    case CSeq_data::e_Iupacaa:
+        stored = data.GetIupacaa().Get().data();
+        count = data.GetIupacaa().Get().size();
+        break;
+    case CSeq_data::e_Vornstdaa:
+        stored = data.GetVornstdaa().Get().data();
+        count = data.GetVornstdaa().Get().size();
+        break;
+    default:
+        return nullptr;
+    }
+    if (count != inst.GetLength())
+        return nullptr;
+    coding = data.Which();
+    size = count;
+    return stored;
+}
+
 // Stored residues
 
 namespace {

@@ -225,34 +225,10 @@ void s_KeepIds(TLists* lists, const CConstRef<CBioseq>& record, bool setting,
 // false, leaving `residues` alone, for any other record.
 bool s_StoredProteinLetters(const CBioseq_Handle& bh, std::string& residues)
 {
-    if ( !bh.IsSetInst() ) {
-        return false;
-    }
-    const CSeq_inst& inst = bh.GetInst();
-    if (inst.GetRepr() != CSeq_inst::eRepr_raw  ||  !inst.IsSetSeq_data()
-        ||  !inst.IsSetLength()) {
-        return false;
-    }
-    const CSeq_data& data = inst.GetSeq_data();
-    const char* stored = nullptr;
+    CSeq_data::E_Choice coding = CSeq_data::e_not_set;
     size_t size = 0;
-    switch (data.Which()) {
-    case CSeq_data::e_Vorneaa:
-        stored = data.GetVorneaa().Get().data();
-        size = data.GetVorneaa().Get().size();
-        break;
-    case CSeq_data::e_Iupacaa:
-        stored = data.GetIupacaa().Get().data();
-        size = data.GetIupacaa().Get().size();
-        break;
-    case CSeq_data::e_Vornstdaa:
-        stored = data.GetVornstdaa().Get().data();
-        size = data.GetVornstdaa().Get().size();
-        break;
-    default:
-        return false;
-    }
-    if (size != inst.GetLength()) {
+    const char* stored = GetStoredProteinData(bh, coding, size);
+    if ( !stored ) {
         return false;
     }
     // The tables are made once for the process; asking costs a lock.
@@ -263,8 +239,8 @@ bool s_StoredProteinLetters(const CBioseq_Handle& bh, std::string& residues)
         CSeqVectorTypes::sx_GetConvertTable(CSeq_data::e_Vornstdaa, CSeq_data::e_Vorneaa,
                                             false, CSeqVectorTypes::eCase_Keep);
     const CSeqVectorTypes::TResidue* table = nullptr;
-    if (data.Which() != CSeq_data::e_Vorneaa) {
-        table = data.Which() == CSeq_data::e_Iupacaa ? kFromIupacaa : kFromStdaa;
+    if (coding != CSeq_data::e_Vorneaa) {
+        table = coding == CSeq_data::e_Iupacaa ? kFromIupacaa : kFromStdaa;
         if ( !table ) {
             return false;
         }

@@ -117,36 +117,14 @@ private:
 const char* s_RawProteinData(const CBioseq_Handle& bh, TSeqPos from, TSeqPos to,
                              const CSeqVectorTypes::TResidue*& table)
 {
-    if (!bh || !bh.IsSetInst())
-        return nullptr;
-    const CSeq_inst& inst = bh.GetInst();
-    if (inst.GetRepr() != CSeq_inst::eRepr_raw || !inst.IsSetSeq_data() || !inst.IsSetLength()
-        || !inst.IsSetMol() || inst.GetMol() != CSeq_inst::eMol_aa)
-        return nullptr;
-    const CSeq_data& data = inst.GetSeq_data();
-    const char* residues = nullptr;
+    CSeq_data::E_Choice coding = CSeq_data::e_not_set;
     size_t size = 0;
-    switch (data.Which()) {
-    case CSeq_data::e_Vorneaa:
-        residues = data.GetVorneaa().Get().data();
-        size = data.GetVorneaa().Get().size();
-        break;
-    case CSeq_data::e_Iupacaa:
-        residues = data.GetIupacaa().Get().data();
-        size = data.GetIupacaa().Get().size();
-        break;
-    case CSeq_data::e_Vornstdaa:
-        residues = data.GetVornstdaa().Get().data();
-        size = data.GetVornstdaa().Get().size();
-        break;
-    default:
+    const char* residues = GetStoredProteinData(bh, coding, size);
+    if (!residues || from > to || to >= size)
         return nullptr;
-    }
-    if (size != inst.GetLength() || from > to || to >= size)
-        return nullptr;
-    table = CSeqVectorTypes::sx_GetConvertTable(data.Which(), CSeq_data::e_Vornstdaa, false,
+    table = CSeqVectorTypes::sx_GetConvertTable(coding, CSeq_data::e_Vornstdaa, false,
                                                 CSeqVectorTypes::eCase_Keep);
-    if (!table && data.Which() != CSeq_data::e_Vornstdaa)
+    if (!table && coding != CSeq_data::e_Vornstdaa)
         return nullptr;
     return residues + from;
 }
