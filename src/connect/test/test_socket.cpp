@@ -477,7 +477,9 @@ TEST(SockDeathTest, ErrorTextsInDataLines)
         SOCK_SetupSSL(nullptr);
         SOCK_SetupSSL(s_PlainTls);
         CLogCapture log;
+        // The peer resets the connection once the client is up.
         CLoopbackServer server([](int fd, int) {
+            RecvUntil(fd, "up");
             linger reset = { 1, 0 };
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
         });
@@ -485,6 +487,7 @@ TEST(SockDeathTest, ErrorTextsInDataLines)
         char buf[8];
         size_t n = 0;
         if (sock) {
+            SOCK_Write(sock, "up", 2, &n, eIO_WritePersist);
             server.WaitServed(1);
             SOCK_Read(sock, buf, sizeof(buf), &n, eIO_ReadPlain);
             SOCK_Close(sock);
