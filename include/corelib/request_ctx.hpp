@@ -177,6 +177,10 @@ public:
     static EOnBadSessionID  GetBadSessionIDAction(void);
     static void             SetBadSessionIDAction(EOnBadSessionID action);
     static bool             IsValidHitID(const string& hit_id);
+    /// Whether the text can be the value of one HTTP header line: no line
+    /// break, no other control byte but the tab.  Ids that arrive with a
+    /// request go out again in header lines, so nothing else passes.
+    static bool             IsValidHeaderValue(CTempString text);
 
     static string SelectLastHitID(const string& hit_ids);
     static string SelectLastSessionID(const string& session_ids);

@@ -319,7 +319,9 @@ void CCgiRequest::x_InitRequestContext(TFlags flags)
         } else {
             phid = CRequestContext::SelectLastHitID(GetRandomProperty("VORN_PHID"));
         }
-        if (phid.empty()) {
+        // The hit id goes back out in header lines of the response and of
+        // outgoing requests.
+        if (phid.empty()  ||  !CRequestContext::IsValidHeaderValue(phid)) {
             rctx.SetHitID();
         } else {
             rctx.SetHitID(phid);

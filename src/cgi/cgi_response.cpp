@@ -222,12 +222,7 @@ bool CCgiResponse::x_ValidateHeader(const std::string& name, const std::string& 
             return false;
         }
     }
-    for (unsigned char c : value) {
-        if ((c < 0x20 && c != '\t') || c == 0x7f) {
-            return false;
-        }
-    }
-    return true;
+    return CRequestContext::IsValidHeaderValue(value);
 }
 
 void CCgiResponse::SetHeaderValue(const std::string& name, const std::string& value)
@@ -462,9 +457,16 @@ std::ostream& CCgiResponse::WriteHeader(std::ostream& os) const
 
     if ( !m_TrackCookieOff && m_TrackCookie ) {
         m_ResponseCookies.Add(*m_TrackCookie);
-        m_Headers[TCGI_TrackingTagName::GetDefault()] = m_TrackCookie->GetValue();
-        m_Headers["VORN-PHID"] =
-            GetDiagContext().GetRequestContext().GetNextSubHitID("m_");
+        // Both values may have come with the request: a line that fails the
+        // check is left out rather than failing the whole response.
+        const std::pair<std::string, std::string> ids[] = {
+            { TCGI_TrackingTagName::GetDefault(), m_TrackCookie->GetValue() },
+            { "VORN-PHID", GetDiagContext().GetRequestContext().GetNextSubHitID("m_") } };
+        for (const auto& id : ids) {
+            if (x_ValidateHeader(id.first, id.second)) {
+                m_Headers[id.first] = id.second;
+            }
+        }
         std::string cc = GetHeaderValue(sm_CacheControl);
         if (cc.empty()) {
             cc = "private";

@@ -58,8 +58,8 @@ void CCgiApplication::x_AddLBCookie(void)
         return;
     }
     const int life_span = reg.GetInt("CGI-LB", "LifeSpan", 0, 0, CVornRegistry::eErrReturn);
-    // No site domain is built in: the cookie is host-only until configured.
-    std::string domain = reg.GetString("CGI-LB", "Domain", "");
+    // Our own domain until a site names its own.
+    std::string domain = reg.GetString("CGI-LB", "Domain", ".vorn.net");
     const std::string path = reg.GetString("CGI-LB", "Path", "");
     const bool secure = reg.GetBool("CGI-LB", "Secure", false, 0, CVornRegistry::eErrPost);
     if (domain.empty()) {

@@ -60,9 +60,19 @@ namespace {
 
 CSafeStatic<CCgiEntry> s_EmptyRequestValue;
 
+// A tracking id becomes the session id and goes back out in the tracking
+// header line and cookie, which carries no tab either: one that fails is
+// never taken, whatever session ids the configuration allows.
+bool s_ValidId(const std::string& id)
+{
+    return CRequestContext::IsValidSessionID(id) && CRequestContext::IsValidHeaderValue(id)
+        && id.find('\t') == std::string::npos;
+}
+
 bool s_AcceptId(const std::string& id)
 {
-    return !id.empty() && (!TCGI_Discard_UNK_SESSION::GetDefault() || id != "UNK_SESSION");
+    return !id.empty() && (!TCGI_Discard_UNK_SESSION::GetDefault() || id != "UNK_SESSION")
+        && s_ValidId(id);
 }
 
 // "user@<id>SID" carries the id after the "@".
@@ -72,7 +82,8 @@ bool s_EmbeddedId(const std::string& value, std::string& id)
     if ( !NStr::SplitInTwo(value, "@", user, rest) ) {
         return false;
     }
-    if (rest.size() > 2 && rest.compare(rest.size() - 3, 3, "SID") == 0) {
+    if (rest.size() > 2 && rest.compare(rest.size() - 3, 3, "SID") == 0
+        && s_ValidId(rest)) {
         id = rest;
         return true;
     }

@@ -4,6 +4,8 @@
 #include <connect/vorn_http_connector.hpp>
 #include "vorn_priv.hpp"
 
+#include <corelib/request_ctx.hpp>
+
 #include <ctype.h>
 #include <errno.h>
 #include <strings.h>
@@ -541,7 +543,8 @@ static EIO_Status s_ConnectAndSend(SHttpConnHandle* u, const STimeout* timeout,
                 const char* tag = kind == eRequestId_Session ? "VORN-SID" : "VORN-PHID";
                 char* id = CORE_GetVornRequestID(kind);
                 std::string line = std::string(tag) + ":";
-                if (id && *id) {
+                // An id may have come with the request this program serves.
+                if (id && *id && CRequestContext::IsValidHeaderValue(id)) {
                     ConnNetInfo_OverrideUserHeader(ni, (line + " " + id).c_str());
                 } else if (kind == eRequestId_Hit) {
                     ConnNetInfo_DeleteUserHeader(ni, line.c_str());

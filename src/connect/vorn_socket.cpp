@@ -256,6 +256,14 @@ static const char* s_ID(const void* obj, char buf[128])
     case eKindTrigger:
         cls = "TRIGGER";
         break;
+    case eKindDatagram: {
+        const SOCK_tag* s = static_cast<const SOCK_tag*>(obj);
+        cls = "DSOCK";
+        int n = s->myport ? std::sprintf(addr, "(:%hu)", s->myport) : 0;
+        if (s->host || s->port)
+            SOCK_HostPortToString(s->host, s->port, addr + n, sizeof(addr) - n);
+        break;
+    }
     default: {
         const SOCK_tag* s = static_cast<const SOCK_tag*>(obj);
         bool unix_sock = s->path[0] != '\0';
@@ -312,11 +320,13 @@ static void s_DoLog(ELOG_Severity level, SOCK sock, EIO_Event event, const void*
         const char* verb = rd ? "Read" : "Written";
         char etext[256];
         const char* middle = "";
+        bool error = false;
         if (!size) {
             if (data) {
                 const char* t = s_StrErrorInternal(sock, *static_cast<const int*>(data),
                                                    etext);
                 verb = t ? t : "Error";
+                error = true;
                 middle = rd ? " while reading" : " while writing";
             } else if (rd) {
                 verb = "EOF Hit";
@@ -331,8 +341,16 @@ static void s_DoLog(ELOG_Severity level, SOCK sock, EIO_Event event, const void*
             std::snprintf(where, sizeof(where), " at offset %lu%s",
                           static_cast<unsigned long>(rd ? sock->n_read : sock->n_written),
                           extra ? " [OOB]" : "");
+        size_t verb_len = std::strlen(verb);
+        if (error) {
+            // the line goes on after the text: no trailing blanks or period
+            while (verb_len && isspace(static_cast<unsigned char>(verb[verb_len - 1])))
+                --verb_len;
+            if (verb_len && verb[verb_len - 1] == '.')
+                --verb_len;
+        }
         CORE_LOGF_RAW(kSockCode, 109, level, "SOCK::DoLog", size ? data : nullptr, size,
-                      "%s%s%s%s", id, verb, middle, where);
+                      "%s%.*s%s%s", id, static_cast<int>(verb_len), verb, middle, where);
         break;
     }
     case eIO_Close: {

@@ -239,6 +239,16 @@ bool CRequestContext::IsValidHitID(const string& hit)
     return hit[hit.size() - 1] != '.';
 }
 
+bool CRequestContext::IsValidHeaderValue(CTempString text)
+{
+    for (unsigned char c : text) {
+        if ((c < 0x20  &&  c != '\t')  ||  c == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CRequestContext::SetHitID(const string& hit)
 {
     x_SetHitID(CSharedHitId(hit));
@@ -605,11 +615,14 @@ void CRequestContext::x_UpdateStdContextProp(CTempString name) const
             m_PassThroughProperties.find(kNames[i]);
         if (it != m_PassThroughProperties.end()) {
             const string value = it->second;
+            // The ids go out again in header lines; one that cannot is
+            // not taken from a caller.
+            const bool id_ok = IsValidHeaderValue(value);
             switch (i) {
-            case 0: self.SetSessionID(value); break;
-            case 1: self.SetHitID(value);     break;
-            case 2: self.SetClientIP(value);  break;
-            case 3: self.SetDtab(value);      break;
+            case 0: if (id_ok) self.SetSessionID(value); break;
+            case 1: if (id_ok) self.SetHitID(value);     break;
+            case 2: self.SetClientIP(value); break;
+            case 3: self.SetDtab(value);     break;
             }
         } else if (this_one) {
             switch (i) {

@@ -163,6 +163,101 @@ TEST_F(CCgiChildTest, RequestTable)
     }
 }
 
+namespace {
+
+// The lines of the header block; the body after it.
+std::vector<std::string> HeaderLines(const std::string& out, std::string& body)
+{
+    std::vector<std::string> lines;
+    const size_t end = out.find("\r\n\r\n");
+    body = end == std::string::npos ? std::string() : out.substr(end + 4);
+    for (size_t pos = 0; end != std::string::npos && pos < end + 2; ) {
+        const size_t eol = out.find("\r\n", pos);
+        lines.push_back(out.substr(pos, eol - pos));
+        pos = eol + 2;
+    }
+    return lines;
+}
+
+std::string ValueOf(const std::vector<std::string>& lines, const std::string& start)
+{
+    for (const std::string& line : lines) {
+        if (line.compare(0, start.size(), start) == 0) {
+            return line.substr(start.size());
+        }
+    }
+    return "(none)";
+}
+
+} // namespace
+
+// Ids that come with a request go back out in header lines: one that cannot
+// stand in a header line is not taken, a new one is made instead, and the
+// header block stays the program's own.
+TEST_F(CCgiChildTest, IdsFromTheRequestCannotAddHeaderLines)
+{
+    const std::string form = "CONTENT_TYPE=application/x-www-form-urlencoded";
+    struct SCase {
+        const char* name;
+        std::vector<std::string> vars;
+        std::string body;
+        const char* hit_id;         // the page hit id kept, null for a new one
+        const char* tracking_id;    // the tracking id kept, null for a new one
+    } cases[] = {
+        { "hit id in the query",
+          Request("GET", "name=ann&vorn_phid=H1%0D%0ASet-Cookie:%20session=attacker"), "",
+          nullptr, nullptr },
+        { "hit id in a form", Request("POST", "", { form }),
+          "name=ann&vorn_phid=H1%0D%0A%0D%0Aattacker", nullptr, nullptr },
+        { "hit id in the context header",
+          Request("GET", "name=ann",
+                  { "HTTP_VORN_CONTEXT=vorn_phid=H1%0D%0ASet-Cookie:%20session%3Dattacker" }),
+          "", nullptr, nullptr },
+        { "tracking id in the context header",
+          Request("GET", "name=ann",
+                  { "HTTP_VORN_CONTEXT=vorn_sid=S1%0D%0ASet-Cookie:%20session%3Dattacker" }),
+          "", nullptr, nullptr },
+        { "tracking id with a tab", Request("GET", "name=ann&vorn_sid=abc%09def"), "",
+          nullptr, nullptr },
+        { "tracking id with a tab, any session id allowed",
+          Request("GET", "name=ann&vorn_sid=abc%09def", { "LOG_SESSION_ID_FORMAT=Other" }), "",
+          nullptr, nullptr },
+        { "tracking cookie with a carriage return",
+          Request("GET", "name=ann", { "HTTP_COOKIE=vorn_sid=abc%0D" }), "", nullptr, nullptr },
+        { "tracking id with a tab in the context header",
+          Request("GET", "name=ann", { "HTTP_VORN_CONTEXT=vorn_sid=abc%09def" }), "",
+          nullptr, nullptr },
+        { "ids that can stand", Request("GET", "name=ann&vorn_phid=H1&vorn_sid=abc_1SID"), "",
+          "H1", "abc_1SID" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SChild child = Run(c.vars, c.body);
+        EXPECT_EQ(0, child.exit_code) << child.err;
+        std::string body;
+        const std::vector<std::string> lines = HeaderLines(child.out, body);
+        EXPECT_EQ("hello ann", body) << child.out;
+        EXPECT_EQ(std::string::npos, child.out.find("attacker")) << child.out;
+        EXPECT_EQ("200 OK", ValueOf(lines, "Status: ")) << child.out;
+
+        const std::string hit = ValueOf(lines, "VORN-PHID: ");
+        if (c.hit_id) {
+            EXPECT_EQ(std::string(c.hit_id) + ".m_1", hit);
+        } else {
+            EXPECT_NE(0u, hit.find("H1")) << hit;
+            EXPECT_NE(std::string::npos, hit.find(".m_1")) << hit;
+        }
+        const std::string sid = ValueOf(lines, "VORN-SID: ");
+        if (c.tracking_id) {
+            EXPECT_EQ(c.tracking_id, sid);
+        } else {
+            EXPECT_EQ(sid.size() - 3, sid.find("SID")) << sid;
+            EXPECT_EQ(std::string::npos, sid.find("abc")) << sid;
+        }
+        EXPECT_EQ(0u, ValueOf(lines, "Set-Cookie: vorn_sid=").find(sid + "; ")) << child.out;
+    }
+}
+
 TEST_F(CCgiChildTest, AnswersOfTheFramework)
 {
     struct SCase {

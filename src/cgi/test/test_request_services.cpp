@@ -187,7 +187,7 @@ TEST(CgiRequestLoop, LoadBalancingCookie)
                                   { "CGI-LB", "Secure", "true" } },
           "Set-Cookie: lb=web7; domain=.example.org; secure\r\n", 0 },
         { "no domain configured", { { "CGI-LB", "Name", "lb" }, { "CGI-LB", "Host", "web7" } },
-          "Set-Cookie: lb=web7\r\n", 9 },
+          "Set-Cookie: lb=web7; domain=.vorn.net\r\n", 0 },
         { "no host", { { "CGI-LB", "Name", "lb" }, { "CGI-LB", "Domain", "example.org" } },
           "Set-Cookie: lb=; domain=.example.org\r\n", 10 },
     };

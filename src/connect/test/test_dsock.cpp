@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 
 using namespace vorn;
@@ -114,4 +115,34 @@ TEST(Dsock, AddressesRefusalsAndLog)
     EXPECT_EQ(log.Count("Disassociated"), 1u) << log.All();
     SOCK_Close(s);
     EXPECT_EQ(log.Count("Closing (out: 15 bytes/3 msgs, in: 0 bytes/0 msgs)"), 1u) << log.All();
+}
+
+TEST(Dsock, EventLogPrefix)
+{
+    CLogCapture log;
+    SOCK s = nullptr;
+    ASSERT_EQ(DSOCK_CreateEx(&s, fSOCK_LogOn), eIO_Ok);
+    int fd = -1;
+    SOCK_GetOSHandle(s, &fd, sizeof(fd));
+    ASSERT_EQ(DSOCK_Bind(s, 0), eIO_Ok);
+    const std::string port = std::to_string(SOCK_GetLocalPort(s, eNH_HostByteOrder));
+    ASSERT_EQ(DSOCK_Connect(s, "127.0.0.1", SOCK_GetLocalPort(s, eNH_HostByteOrder)), eIO_Ok);
+    ASSERT_EQ(DSOCK_SendMsg(s, nullptr, 0, "hi", 2), eIO_Ok);
+    SOCK_Close(s);
+
+    // The local port in parentheses once bound, then the peer.
+    const std::string sock = "DSOCK#[0-9]+\\[" + std::to_string(fd) + "\\]";
+    const std::string bound = sock + "@\\(:" + port + "\\)";
+    const std::string peer = "127\\.0\\.0\\.1:" + port;
+    const std::string lines[] = {
+        sock + ": Created",
+        bound + ": Bound @\\(:" + port + "\\)",
+        bound + peer + ": Associated with " + peer,
+        bound + peer + ": Written to " + peer + ", msg# 0",
+        bound + peer + ": Closing \\(out: 2 bytes/1 msg, in: 0 bytes/0 msgs\\)",
+    };
+    const std::string all = log.All();
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::regex_search(all, std::regex("(^|\n)[A-Za-z]+: " + line + "\n")))
+            << line << "\n" << all;
 }

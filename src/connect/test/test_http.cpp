@@ -246,6 +246,41 @@ TEST(Http, ResponsesCannotAddHeaderLinesToTheNextRequest)
     EXPECT_EQ(srv.Request(1).find("X-Injected"), std::string::npos) << srv.Request(1);
 }
 
+// The ids of the request a program serves go into its own requests; one
+// that cannot stand in a header line is left out.
+TEST(Http, RequestIdsThatCannotStandInAHeaderLine)
+{
+    struct SCase {
+        const char* sid;
+        const char* hit;
+        const char* sid_line;   // null: no session-id line
+        const char* hit_line;   // null: no hit-id line
+    } cases[] = {
+        { "S1", "H1", "\r\nVORN-SID: S1\r\n", "\r\nVORN-PHID: H1\r\n" },
+        { "S1\tx", "H1 x", "\r\nVORN-SID: S1\tx\r\n", "\r\nVORN-PHID: H1 x\r\n" },
+        { "S1\r\nX-Injected: 1", "H1\r\nX-Injected: 2", nullptr, nullptr },
+        { "S1\x01", "H1\n\r\nX-Injected: 3", nullptr, nullptr },
+        { "S1", "H1\x7f", "\r\nVORN-SID: S1\r\n", nullptr },
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.hit);
+        vorn_test::CEnvSettings env({ { "HTTP_VORN_SID", c.sid }, { "HTTP_VORN_PHID", c.hit } });
+        SHttpServer srv({ s_Resp("200 OK", "", "ok") });
+        EIO_Status last;
+        EXPECT_EQ(s_Exchange(s_Info(srv.Port(), "/", eHttpMethod_Get), &last), "ok");
+        const std::string req = srv.Request(0);
+        EXPECT_EQ(req.find("X-Injected"), std::string::npos) << req;
+        for (const char* line : { c.sid_line, c.hit_line }) {
+            if (line)
+                EXPECT_NE(req.find(line), std::string::npos) << req;
+        }
+        if (!c.sid_line)
+            EXPECT_EQ(req.find("VORN-SID"), std::string::npos) << req;
+        if (!c.hit_line)
+            EXPECT_EQ(req.find("VORN-PHID"), std::string::npos) << req;
+    }
+}
+
 TEST(Http, RedirectOfPostWithBodyIsProhibited)
 {
     SHttpServer srv({ s_Resp("302 Found", "Location: /elsewhere\r\n", "") });

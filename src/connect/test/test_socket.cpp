@@ -2,6 +2,7 @@
 // against servers on the loopback interface.
 
 #include <connect/vorn_socket.hpp>
+#include <connect/vorn_tls.hpp>
 
 #include "loopback_server.hpp"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -429,6 +431,72 @@ TEST(Sock, EventLogPrefixAndOffsets)
     EXPECT_NE(all.find("Read at offset 0"), std::string::npos) << all;
     EXPECT_NE(all.find("Read at offset 10"), std::string::npos) << all;
     EXPECT_NE(all.find("Closing (out: 4 bytes, in: 20 bytes)"), std::string::npos) << all;
+}
+
+namespace {
+
+// A secure-socket provider that passes the bytes through unchanged and
+// words its error texts with a final period and a line break.
+FTlsPull s_PlainPull;
+FTlsPush s_PlainPush;
+
+SOCKSSL s_PlainTls(void)
+{
+    static const SOCKSSL_struct kPlain = {
+        "PLAIN",
+        [](FTlsPull pull, FTlsPush push) {
+            s_PlainPull = pull;
+            s_PlainPush = push;
+            return eIO_Ok;
+        },
+        [](ESOCK_Side, SOCK sock, const char*, VORN_CRED, int*) -> void* { return sock; },
+        [](void*, int*, char** desc) { *desc = nullptr; return eIO_Ok; },
+        [](void* session, void* buf, size_t size, size_t* done, int*) {
+            return s_PlainPull(static_cast<SOCK>(session), buf, size, done, 0);
+        },
+        [](void* session, const void* data, size_t size, size_t* done, int*) {
+            return s_PlainPush(static_cast<SOCK>(session), data, size, done, 0);
+        },
+        [](void*, int, int*) { return eIO_Ok; },
+        [](void*) {},
+        []() {},
+        [](void*, int, char* buf, size_t size) -> const char* {
+            std::snprintf(buf, size, "Peer went away. \n");
+            return buf;
+        },
+    };
+    return &kPlain;
+}
+
+}  // namespace
+
+// An error text ends where the data line goes on.
+TEST(SockDeathTest, ErrorTextsInDataLines)
+{
+    EXPECT_EXIT({
+        SOCK_SetupSSL(nullptr);
+        SOCK_SetupSSL(s_PlainTls);
+        CLogCapture log;
+        // The peer resets the connection once the client is up.
+        CLoopbackServer server([](int fd, int) {
+            RecvUntil(fd, "up");
+            linger reset = { 1, 0 };
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+        });
+        SOCK sock = s_Connect(server.Port(), fSOCK_Secure | fSOCK_LogOn);
+        char buf[8];
+        size_t n = 0;
+        if (sock) {
+            SOCK_Write(sock, "up", 2, &n, eIO_WritePersist);
+            server.WaitServed(1);
+            SOCK_Read(sock, buf, sizeof(buf), &n, eIO_ReadPlain);
+            SOCK_Close(sock);
+        }
+        const bool ok = log.Count("]@127.0.0.1:" + std::to_string(server.Port())
+                                  + ": Peer went away while reading at offset 0") == 1;
+        std::fprintf(stderr, "%s", log.All().c_str());
+        _exit(ok ? 0 : 1);
+    }, ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SockDeathTest, NothingWorksAfterShutdown)

@@ -187,6 +187,34 @@ TEST(RequestContext, PassThrough)
     EXPECT_NE(string::npos, text.find("vorn_phid=HIT.0")) << text;
 }
 
+// The ids a caller passes on go out again in header lines.
+TEST(RequestContext, PassThroughIdsThatCannotStandInAHeaderLine)
+{
+    struct SCase { const char* text; const char* sid; const char* hit; } cases[] = {
+        { "vorn_sid=S1&vorn_phid=H1.2", "S1", "H1.2" },
+        { "vorn_sid=S1%0D%0AX:%201&vorn_phid=H1%0AX", nullptr, nullptr },
+        { "vorn_sid=S%00&vorn_phid=H%7F", nullptr, nullptr },
+        { "vorn_sid=S1%09x&vorn_phid=H%09x", "S1\tx", "H\tx" },   // a tab can stand
+    };
+    SSessionSettings keep;
+    CRC::SetBadSessionIDAction(CRC::eBadSessionId_AllowAndReport);
+    CDiagCapture quiet;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CRef<CRC> rc(new CRC);
+        CRequestContext_PassThrough(*rc).Deserialize(
+            c.text, CRequestContext_PassThrough::eUrlEncodedFormat);
+        EXPECT_EQ(c.sid != nullptr, rc->IsSetSessionID());
+        EXPECT_EQ(c.hit != nullptr, rc->IsSetHitID());
+        if (c.sid) {
+            EXPECT_EQ(c.sid, rc->GetSessionID());
+        }
+        if (c.hit) {
+            EXPECT_EQ(c.hit, rc->x_GetHitID(CDiagContext::eDefaultHitId_Lookup));
+        }
+    }
+}
+
 TEST(RequestContext, DefaultHitIdSharesOneSubHitSequence)
 {
     GetDiagContext().SetDefaultHitID("DFLT");

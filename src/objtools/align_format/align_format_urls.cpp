@@ -365,12 +365,13 @@ std::string CAlignFormatUtil::GetIDUrlGen(SSeqURLInfo* seqUrlInfo, const TSeqIdL
         }
         if (best->IsGeneral()  &&  best->GetGeneral().IsSetDb()  &&
             NStr::EqualNocase(best->GetGeneral().GetDb(), "TI")) {
+            // The tag text comes from sequence data, like the accession.
             const std::string val = GetGnlID(best->GetGeneral());
             if (seqUrlInfo->templatedUrls) {
-                url = GetURLFromRegistry("TRACE_CGI") + "?cmd=retrieve&dopt=fasta&val=" + val +
-                      "&RID=" + s_Rid(seqUrlInfo);
+                url = GetURLFromRegistry("TRACE_CGI") + "?cmd=retrieve&dopt=fasta&val=" +
+                      NStr::URLEncode(val) + "&RID=" + s_Rid(seqUrlInfo);
             } else {
-                url = MapTemplate(BuiltInLinkTemplate("TRACE"), "val", val);
+                url = MapTemplate(BuiltInLinkTemplate("TRACE"), "val", s_Html(val));
                 url = MapTemplate(url, "cssInf", css);
                 url = MapTemplate(url, "rid", s_Rid(seqUrlInfo));
             }

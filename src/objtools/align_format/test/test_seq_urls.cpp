@@ -145,6 +145,12 @@ TEST(SeqUrls, SubjectLinksByIdKind)
           "/Traces/trace.cgi?cmd=retrieve&dopt=fasta&val=12&RID=R\">"},
         {"trace, bare URL", Ids({"gnl|TI|12"}), "", 0, "12", true,
          kWeb + "/Traces/trace.cgi?cmd=retrieve&dopt=fasta&val=12&RID=R"},
+        // A text tag comes from sequence data: encoded in the anchor and the URL.
+        {"trace, text tag", Ids({"gnl|TI|x\"><b>"}), "", 0, "x", false,
+         "<a title=\"Show report for x&quot;&gt;&lt;b&gt;\" href=\"" + kWeb +
+          "/Traces/trace.cgi?cmd=retrieve&dopt=fasta&val=x&quot;&gt;&lt;b&gt;&RID=R\">"},
+        {"trace, text tag, bare URL", Ids({"gnl|TI|x\"><b>"}), "", 0, "x", true,
+         kWeb + "/Traces/trace.cgi?cmd=retrieve&dopt=fasta&val=x%22%3E%3Cb%3E&RID=R"},
         {"other database", Ids({"gnl|XYZ|12"}), "", 0, "12", false, ""},
         // A user target without a gi.
         {"user URL", Ids({"qrb|NP_1.1|"}), "/u.cgi", 0, "NP_1.1", false,
