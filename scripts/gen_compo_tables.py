@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Writes src/algo/tovin/composition/compo_tables_data.cpp.
 
-Usage: gen_compo_tables.py <directory with the published tables> > compo_tables_data.cpp
+Usage: gen_compo_tables.py <directory with the published tables> \
+           [<directory of published target frequencies>] > compo_tables_data.cpp
 
-Joint probabilities: BLOSUM62 takes its published target frequencies.  The
-other matrices publish only their integer scores; their joint probabilities
-are rebuilt as p_i p_j exp(lambda s_ij) with the matrix's own lambda for its
-background (the BLOSUM62 background for the BLOSUM family, the Dayhoff
-frequencies for the PAM family), then balanced so that every row sum equals
-the background.  Every table is normalised to sum 1; the background written
-is its row sums.
+Joint probabilities: BLOSUM62 takes its published target frequencies from the
+first directory (BLOSUM62_qij.txt), BLOSUM45, BLOSUM50 and BLOSUM80 theirs
+from the second (blosum45.qij, blosum50.qij, blosum80.qij: lower triangles
+with a header line of letters, as the Debian package conservation-code
+installs them in /usr/share/conservation-code/matrix, the default).  They are
+published to 4 decimals.  The other matrices publish only their integer
+scores; their joint probabilities are rebuilt as p_i p_j exp(lambda s_ij) with
+the matrix's own lambda for its background (the BLOSUM62 background for the
+BLOSUM family, the Dayhoff frequencies for the PAM family), then balanced so
+that every row sum equals the background.  Every table is normalised to sum
+1; the background written is its row sums.
 
 Composition p-values: a cumulative distribution over lambda = 0.034 +
 0.001 i, i = 0..564, through a few fixed points, linear in logit between them.
@@ -35,6 +40,21 @@ def read_table(path, conv):
         lines = [l.split() for l in f if l.strip() and not l.startswith("#")]
     cols = lines[0]
     return {(row[0], c): conv(v) for row in lines[1:] for c, v in zip(cols, row[1:])}
+
+
+def read_lower_triangle(path):
+    with open(path) as f:
+        lines = [l.split() for l in f if l.strip() and not l.startswith("#")]
+    cols = lines[0]
+    if "".join(cols) != AA or len(lines) != 21:
+        raise SystemExit("%s: not a 20-letter lower triangle in the order %s" % (path, AA))
+    q = [[0.0] * 20 for _ in range(20)]
+    for i, row in enumerate(lines[1:]):
+        if len(row) != i + 1:
+            raise SystemExit("%s: row %d has %d values" % (path, i + 1, len(row)))
+        for j, v in enumerate(row):
+            q[i][j] = q[j][i] = float(v)
+    return q
 
 
 def lam(scores, p):
@@ -69,13 +89,21 @@ def normalise(q):
     return q, [sum(row) for row in q]
 
 
-def main(directory):
+PUBLISHED_QIJ = ["BLOSUM80", "BLOSUM50", "BLOSUM45"]
+
+
+def main(directory, qij_directory):
     qij = read_table(os.path.join(directory, "BLOSUM62_qij.txt"), float)
     b62 = [[(qij[(a, b)] + qij[(b, a)]) / 2 for b in AA] for a in AA]
     b62, b62_bg = normalise(b62)
     day = [v / sum(DAYHOFF) for v in DAYHOFF]
     tables = {"BLOSUM62": (b62, b62_bg)}
+    for name in PUBLISHED_QIJ:
+        tables[name] = normalise(read_lower_triangle(
+            os.path.join(qij_directory, name.lower() + ".qij")))
     for name in ORDER[1:]:
+        if name in tables:
+            continue
         sc = read_table(os.path.join(directory, name + ".txt"), int)
         s = [[sc[(a, b)] for b in AA] for a in AA]
         p = day if name.startswith("PAM") else b62_bg
@@ -120,4 +148,5 @@ def main(directory):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1],
+         sys.argv[2] if len(sys.argv) > 2 else "/usr/share/conservation-code/matrix")

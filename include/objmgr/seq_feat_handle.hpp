@@ -92,6 +92,11 @@ public:
     Uint1 GetFeatType(void) const;
     Uint2 GetFeatSubtype(void) const;
 
+    /// Edits through the feature's edit handle; refused unless the
+    /// feature's entry is in editing mode.
+    void Remove(void) const;
+    void Replace(const CSeq_feat& new_feat) const;
+
     // packed variation records
     const CSeq_id& GetSNPSeq_id(void) const;
     int GetSNPGi(void) const;

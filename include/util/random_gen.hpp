@@ -47,9 +47,12 @@ public:
             return x_GetSysRand32Bits();
         }
         TValue r = m_State[m_RK] += m_State[m_RJ];
+        // Both indices step on every draw so that their lag stays fixed;
+        // they are 20 apart and never wrap together.
         if (--m_RK < 0) {
             m_RK = kStateSize - 1;
-        } else if (--m_RJ < 0) {
+        }
+        if (--m_RJ < 0) {
             m_RJ = kStateSize - 1;
         }
         return r;

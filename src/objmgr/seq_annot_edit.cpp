@@ -245,6 +245,16 @@ void CSeq_annot_EditHandle::ReorderFtable(CFeat_CI& feat_ci) const
     ReorderFtable(feats);
 }
 
+void CSeq_feat_Handle::Remove(void) const
+{
+    CSeq_feat_EditHandle(*this).Remove();
+}
+
+void CSeq_feat_Handle::Replace(const CSeq_feat& new_feat) const
+{
+    CSeq_feat_EditHandle(*this).Replace(new_feat);
+}
+
 // the feature edit handle
 
 CSeq_feat_EditHandle::CSeq_feat_EditHandle(const CSeq_feat_Handle& h)

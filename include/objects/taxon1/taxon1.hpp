@@ -11,6 +11,7 @@
 #include <objects/taxon1/Taxon1_req.hpp>
 #include <objects/taxon1/Taxon1_resp.hpp>
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -172,9 +173,10 @@ private:
     enum ELookupKind { eLookup_Plain, eLookup_Merge, eLookup_Check };
     CRef<CTaxon2_data> x_Lookup(const COrg_ref& org, ELookupKind kind, bool log,
                                 unsigned* status);
-    /// kind: -1 string, -2 integer, -3 boolean; subcode the first of four.
+    /// kind: -1 string, -2 integer, -3 boolean; subcode the first of four;
+    /// `take` reads the value from the first reply record.
     bool x_GetNodeProperty(int tax_id, const std::string& name, int kind, int subcode,
-                           CRef<CTaxon1_info>& found);
+                           const std::function<void(const CTaxon1_info&)>& take);
 
     void Reset(void);
     void x_OpenStreams(void);

@@ -457,11 +457,7 @@ void CBioSource::UpdateWithSorkwell(const CBioSource& sample, bool force, bool i
             }
             continue;
         }
-        // A sample that says "missing" knows less than the source: the
-        // source keeps its value rather than losing it to nothing.
-        if (IsStopWord(sample_val) && !IsBlank(src_val)) {
-            continue;
-        }
+        // a stop word stands for no value: the old one goes, none is added
         const std::string new_val = IsStopWord(sample_val) ? std::string() : sample_val;
         bool is_org_mod = false, is_sub_source = false;
         int subtype = 0;

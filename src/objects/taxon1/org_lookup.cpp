@@ -94,7 +94,7 @@ int CTaxon1::GetTaxIdByOrgRef(const COrg_ref& org)
 }
 
 bool CTaxon1::x_GetNodeProperty(int tax_id, const std::string& name, int kind, int subcode,
-                                CRef<CTaxon1_info>& found)
+                                const std::function<void(const CTaxon1_info&)>& take)
 {
     if (name.empty()) {
         SetLastError("Empty property name is not accepted");
@@ -120,7 +120,8 @@ bool CTaxon1::x_GetNodeProperty(int tax_id, const std::string& name, int kind, i
         }
         if (resp.GetGetorgprop().empty())
             return false;
-        found = resp.SetGetorgprop().front();
+        // inside the try: a record without the value fails the call
+        take(*resp.GetGetorgprop().front());
         return true;
     } catch (const std::exception& e) {
         ERR_POST_XX(1302, subcode + 2, Error << e.what());
@@ -132,31 +133,22 @@ bool CTaxon1::x_GetNodeProperty(int tax_id, const std::string& name, int kind, i
 bool CTaxon1::GetNodeProperty(int tax_id, const std::string& name, std::string& value)
 {
     TAXON1_CONNECT_OR(false);
-    CRef<CTaxon1_info> rec;
-    if (!x_GetNodeProperty(tax_id, name, -1, 4, rec))
-        return false;
-    value = rec->GetSval();
-    return true;
+    return x_GetNodeProperty(tax_id, name, -1, 4,
+                             [&value](const CTaxon1_info& rec) { value = rec.GetSval(); });
 }
 
 bool CTaxon1::GetNodeProperty(int tax_id, const std::string& name, bool& value)
 {
     TAXON1_CONNECT_OR(false);
-    CRef<CTaxon1_info> rec;
-    if (!x_GetNodeProperty(tax_id, name, -3, 8, rec))
-        return false;
-    value = rec->GetIval2() != 0;
-    return true;
+    return x_GetNodeProperty(tax_id, name, -3, 8,
+                             [&value](const CTaxon1_info& rec) { value = rec.GetIval2() != 0; });
 }
 
 bool CTaxon1::GetNodeProperty(int tax_id, const std::string& name, int& value)
 {
     TAXON1_CONNECT_OR(false);
-    CRef<CTaxon1_info> rec;
-    if (!x_GetNodeProperty(tax_id, name, -2, 12, rec))
-        return false;
-    value = rec->GetIval2();
-    return true;
+    return x_GetNodeProperty(tax_id, name, -2, 12,
+                             [&value](const CTaxon1_info& rec) { value = rec.GetIval2(); });
 }
 
 }  // namespace objects

@@ -135,6 +135,32 @@ TEST(AnnotEditHandle, FeatureEditsRollBackWithReports)
     }
 }
 
+TEST(AnnotEditHandle, ReadHandleEditsThroughItsEditHandle)
+{
+    SEditable ed(false);
+    CSeq_feat_Handle read = *CSeq_annot_ftable_CI(FirstAnnot(ed.top));
+    read.Replace(*Region("new"));
+    EXPECT_EQ(read.GetData().GetRegion(), "new");
+    read.Remove();
+    EXPECT_TRUE(read.IsRemoved());
+    EXPECT_FALSE(CSeq_annot_ftable_CI(FirstAnnot(ed.top)));
+    // the same slot is filled again
+    read.Replace(*Region("back"));
+    EXPECT_FALSE(read.IsRemoved());
+    EXPECT_EQ(read.GetData().GetRegion(), "back");
+
+    // a feature of an entry that is not being edited is left alone
+    CScope plain(*ed.loader.om);
+    plain.AddDataLoader(ed.loader.loader->GetName());
+    CSeq_entry_Handle entry = plain.GetBioseqHandle(Id("lcl|nuc")).GetTopLevelEntry();
+    CSeq_feat_Handle loaded =
+        *CSeq_annot_ftable_CI(*CSeq_annot_CI(entry, CSeq_annot_CI::eSearchEntryOnly));
+    ExpectError([&] { loaded.Remove(); }, "object is not in editing mode");
+    ExpectError([&] { loaded.Replace(*Region("x")); }, "object is not in editing mode");
+    EXPECT_FALSE(loaded.IsRemoved());
+    EXPECT_EQ(loaded.GetData().GetRegion(), "r");
+}
+
 TEST(AnnotEditHandle, RemovedRecordsKeepTheirIndex)
 {
     SEditable ed(false);

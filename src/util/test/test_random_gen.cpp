@@ -12,9 +12,43 @@ TEST(Random, DefaultSequenceIsFixed)
     EXPECT_EQ(0x5998680bu, r.GetRand());
 }
 
+// Both indices step down on every draw.  Draws 34 and 35 follow the first
+// wrap of k; a lag that drifted would make them differ, and a drift that let
+// k meet j would double one word into 0 and keep it there.
+TEST(Random, LagHoldsPastTheIndexWraps)
+{
+    const struct { int draw; CRandom::TValue value; } kCases[] = {
+        {33, 0xbe98e713u}, {34, 0x844f1a3eu}, {35, 0x0f6d2953u},
+        {100, 0x6b63c8c1u}, {1000, 0xb23170e6u}, {100000, 0x143fbb96u},
+    };
+    CRandom r;
+    int draw = 0;
+    int zeros = 0;
+    int low_bits[4] = {0, 0, 0, 0};
+    for (const auto& c : kCases) {
+        CRandom::TValue v = 0;
+        while (draw < c.draw) {
+            v = r.GetRand();
+            ++draw;
+            zeros += v == 0;
+            ++low_bits[v & 3];
+        }
+        EXPECT_EQ(c.value, v) << "draw " << c.draw;
+    }
+    EXPECT_EQ(0, zeros);
+    // the two low bits feed the ambiguity and low-complexity randomizers
+    for (int n : low_bits) {
+        EXPECT_GT(n, 24000);
+        EXPECT_LT(n, 26000);
+    }
+}
+
 TEST(Random, SeededGeneratorsAgree)
 {
     CRandom a(12345), b(12345);
+    // the first value follows the seed expansion and 330 discarded steps
+    EXPECT_EQ(0x91990e75u, a.GetRand());
+    b.GetRand();
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(a.GetRand(), b.GetRand());
     }

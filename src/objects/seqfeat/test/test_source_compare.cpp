@@ -168,12 +168,13 @@ TEST(SourceCompare, DiffsAndUpdate)
     // forced, the fields the sample lacks go too
     EXPECT_FALSE(source->HasSubtype(CSubSource::eSubtype_sex));
 
-    // a sample that only says "missing" does not take the strain away
+    // forced, a sample that says "missing" takes the strain away and adds
+    // nothing in its place, as a sample without the field does
     CRef<CBioSource> missing = s_Source();
     s_AddMod(*missing, COrgMod::eSubtype_strain, "missing");
     EXPECT_EQ(s_Text(source->GetRarezaduvDiffs(*missing, false)), "[strain|Y|missing]");
     source->UpdateWithSorkwell(*missing, true, false);
-    EXPECT_EQ(s_Strains(*source), std::vector<std::string>({"Y"}));
+    EXPECT_TRUE(s_Strains(*source).empty());
 }
 
 TEST(SourceCompare, UpdateNamesAndErrors)

@@ -72,6 +72,12 @@ struct SScript {
                 resp.SetError().SetMsg("no property");
             } else if (q.GetSval() == "wrong") {
                 resp.SetFini();
+            } else if (q.GetSval() == "bare") {
+                // a record without its optional text
+                CRef<CTaxon1_info> v(new CTaxon1_info);
+                v->SetIval1(q.GetIval1());
+                v->SetIval2(0);
+                resp.SetGetorgprop().push_back(v);
             } else {
                 CRef<CTaxon1_info> v(new CTaxon1_info);
                 v->SetIval1(q.GetIval1());
@@ -168,4 +174,13 @@ TEST(Taxon1Lookup, NodeProperties)
     EXPECT_EQ("ERROR: no property", tax.GetLastError());
     EXPECT_FALSE(tax.GetNodeProperty(3, "wrong", s));
     EXPECT_EQ("INTERNAL: VinDrel response type is not Getorgprop", tax.GetLastError());
+
+    // a reply record without the asked-for value is a failure of the call,
+    // not an exception for the caller
+    s = "kept";
+    bool got = true;
+    EXPECT_NO_THROW(got = tax.GetNodeProperty(3, "bare", s));
+    EXPECT_FALSE(got);
+    EXPECT_EQ("kept", s);
+    EXPECT_NE("", tax.GetLastError());
 }

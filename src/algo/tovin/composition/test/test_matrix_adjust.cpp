@@ -1,5 +1,6 @@
 #include <algo/tovin/composition/compo_linalg.hpp>
 #include <algo/tovin/composition/matrix_adjust.hpp>
+#include <util/tables/score_matrices.hpp>
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,58 @@ TEST(JointProbabilities, TablesAreDistributionsWithTheirBackground)
         }
         EXPECT_NEAR(total, 1.0, 1e-9);
     }
-    // Published values, to the precision the rebuilt tables carry.
-    EXPECT_NEAR(Joint("BLOSUM62")[0][0], 0.0214976, 0.0214976 * 3e-3);
-    EXPECT_NEAR(Tovin_GetMatrixBackgroundFreq("BLOSUM62")[0], 0.0742162, 1e-4);
-    EXPECT_NEAR(Joint("PAM30")[0][0], 0.0591278, 0.0591278 * 3e-3);
-    for (const char* pam : {"PAM30", "PAM70", "PAM250"})
-        EXPECT_NEAR(Tovin_GetMatrixBackgroundFreq(pam)[0], 0.0871268, 1e-6);
+}
+
+TEST(JointProbabilities, KnownValues)
+{
+    // The BLOSUM62 and BLOSUM80 tables are target frequencies published to
+    // 4 decimals: half a unit of the last decimal.  PAM30 is rebuilt from
+    // its integer scores and comes within 1.6e-5 (0.03%); the PAM
+    // background is the Dayhoff frequencies, given to 6 decimals.
+    struct { const char* name; bool background; double value, tolerance; } cases[] = {
+        {"BLOSUM62", false, 0.0214976, 5e-5}, {"BLOSUM62", true, 0.0742162, 5e-5},
+        {"BLOSUM80", false, 0.0251908, 5e-5}, {"PAM30", false, 0.0591278, 2e-5},
+        {"PAM30", true, 0.0871268, 1e-6},     {"PAM70", true, 0.0871268, 1e-6},
+        {"PAM250", true, 0.0871268, 1e-6},
+    };
+    for (const auto& c : cases) {
+        double got = c.background ? Tovin_GetMatrixBackgroundFreq(c.name)[0]
+                                  : Joint(c.name)[0][0];
+        EXPECT_NEAR(got, c.value, c.tolerance) << c.name << (c.background ? " background" : "");
+    }
+}
+
+TEST(JointProbabilities, LogOddsGiveTheMatrixScores)
+{
+    // Scaled by the matrix's own lambda for the table's background, the
+    // log-odds of each table round to the published integer score in most
+    // cells (rounding of the 4-decimal tables moves some by one or two); a
+    // table read in the wrong letter order is far off.
+    const char kLetters[] = "ARNDCQEGHILKMFPSTWYV";
+    for (const char* name : {"BLOSUM62", "BLOSUM80", "BLOSUM50", "BLOSUM90", "BLOSUM45",
+                             "PAM30", "PAM70", "PAM250"}) {
+        SCOPED_TRACE(name);
+        const VORNSM_PackedMatrix* matrix = VORNSM_GetStandardMatrix(name);
+        ASSERT_NE(matrix, nullptr);
+        auto j = Joint(name);
+        std::vector<double> bg(Tovin_GetMatrixBackgroundFreq(name),
+                               Tovin_GetMatrixBackgroundFreq(name) + 20);
+        std::vector<std::vector<double>> scores(20, std::vector<double>(20));
+        for (int a = 0; a < 20; ++a)
+            for (int b = 0; b < 20; ++b)
+                scores[a][b] = VORNSM_GetScore(matrix, kLetters[a], kLetters[b]);
+        const double lambda = LambdaByBisection(scores, bg, bg);
+        int equal = 0;
+        for (int a = 0; a < 20; ++a) {
+            for (int b = 0; b < 20; ++b) {
+                double s = std::log(j[a][b] / (bg[a] * bg[b])) / lambda;
+                EXPECT_LE(std::fabs(std::round(s) - scores[a][b]), 2.0)
+                    << kLetters[a] << kLetters[b];
+                equal += std::round(s) == scores[a][b];
+            }
+        }
+        EXPECT_GE(equal, 320);
+    }
 }
 
 TEST(JointProbabilities, NamesAreFoundWithoutRegardToCase)
