@@ -280,6 +280,11 @@ TEST_F(RpsTovinRun, Cases)
          {"SAM format is only applicable to tovinn"}},
         {"seg with two values", s_Args({"-seg", "12 2.2"}), {}, nullptr, 1, {""},
          {"TOVIN query/options error: "}},
+        // Not-a-number is refused as zero is.
+        {"evalue +nan", s_Args({"-evalue", "+nan"}), {}, nullptr, 1, {""},
+         {"TOVIN query/options error: expect value or cutoff score must be greater than zero"}},
+        {"evalue -nan", s_Args({"-evalue", "-nan"}), {}, nullptr, 1, {""},
+         {"TOVIN query/options error: expect value or cutoff score must be greater than zero"}},
         {"overhang with culling", s_Args({"-best_hit_overhang", "0.1", "-culling_limit", "1"}),
          {}, nullptr, 1, {}, {kUsage, "best_hit_overhang"}},
         {"targets with descriptions",
