@@ -57,8 +57,12 @@ void CheckForFreqRatioFile(const std::string& rps_dbname, CRef<CTovinOptionsHand
 {
     if (opt_handle->GetOptions().GetCompositionBasedStats() == eTovinCompoOff)
         return;
+    // Split as the reader splits a name list: a quoted name holds blanks.
+    std::vector<CTempString> names;
+    SeqDB_SplitQuoted(rps_dbname, names, true);
     std::vector<std::string> missing;
-    for (const std::string& name : s_SplitAtBlanks(rps_dbname)) {
+    for (const CTempString& token : names) {
+        const std::string name(token);
         std::vector<std::string> paths;
         // A database that is not there is the reader's error, reported as a
         // database error whatever the composition mode.

@@ -24,16 +24,21 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqset/Bioseq_set.hpp>
+#include <objects/tovin/Tovin4_parameters.hpp>
 #include <objects/tovin/Tovin4_queries.hpp>
 #include <objects/tovin/Tovin4_request.hpp>
 #include <objects/tovin/Tovin4_subject.hpp>
+#include <objects/tovin/names.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/object_manager.hpp>
 #include <objmgr/scope.hpp>
 #include <objmgr/util/sequence.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
-#include <serial/exception.hpp>
+#include <util/util_exception.hpp>
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -234,19 +239,46 @@ void s_ImportQueries(CTovin4_queries& queries, ETovinProgramType program,
     option_set->GetStdCmdLineArgs()->SetInputStream(tmp);
 }
 
+/// The message of the failure that started `e`'s chain: the reader's own
+/// words (a line or byte and what was wrong there); the frames it passed on
+/// the way out come after it.
+std::string s_FirstCause(const CException& e)
+{
+    std::string cause = e.GetMsg();
+    for (const CException* prev = e.GetPredecessor(); prev; prev = prev->GetPredecessor()) {
+        if (!prev->GetMsg().empty())
+            cause = prev->GetMsg();
+    }
+    return NStr::TruncateSpaces(cause);
+}
+
+/// The command line's searchsp also has the engine use its older
+/// finite-size correction; a saved search space does the same, so that
+/// the search gives the e-values of the search that was saved.
+void s_UseSavedSearchSpace(CImportStrategy& strategy)
+{
+    const std::string name = CTovin4Field::GetName(eTovinOpt_EffectiveSearchSpace);
+    for (const CTovin4_parameters* list : {strategy.GetAlgoOptions(), strategy.GetProgramOptions()}) {
+        if (list && list->GetParamByName(name).NotEmpty()) {
+            CVornEnvironment().Set("OLD_FSC", "true");
+            return;
+        }
+    }
+}
+
 void s_ImportSearchStrategy(CVornIstream* in, CTovinAppArgs* option_set, bool is_remote_search,
                             bool override_query, bool override_subject)
 {
     CRef<CTovin4_request> request;
     try {
         request = ExtractTovin4Request(*in);
-    } catch (const CSerialException&) {
-        throw CInputException(DIAG_COMPILE_INFO, 0, CInputException::eInvalidInput,
-                              "Failed to read search strategy");
+    } catch (const CException& e) {
+        s_BadStrategy("Failed to read search strategy: " + s_FirstCause(e));
     }
 
     CImportStrategy strategy(request, false);
     CRef<CTovinOptionsHandle> options = strategy.GetOptionsHandle();
+    s_UseSavedSearchSpace(strategy);
     option_set->SetOptionsHandle(options);
     const ETovinProgramType program = options->GetOptions().GetProgramType();
     option_set->SetTask(strategy.GetTask());
@@ -322,10 +354,13 @@ void s_ExportSearchStrategy(CVornOstream* out, CRef<IQueryFactory> queries,
                             CRef<CTovinDatabaseArgs> db_args, CRef<CPssmWithParameters> pssm,
                             unsigned int num_iters)
 {
+    // Written whole into memory first: a file that cannot take it is then
+    // one failure of the file, not one of the writer halfway through.
+    std::ostringstream text;
     try {
         CRef<CExportStrategy> strategy =
             s_InitializeExportStrategy(queries, db_args, options, std::string(), pssm, num_iters);
-        strategy->ExportSearchStrategy_ASN1(out);
+        strategy->ExportSearchStrategy_ASN1(&text);
     } catch (const CTovinException& e) {
         if (e.GetErrCode() == CTovinException::eNotSupported) {
             throw CInputException(DIAG_COMPILE_INFO, 0, CInputException::eInvalidInput,
@@ -334,17 +369,42 @@ void s_ExportSearchStrategy(CVornOstream* out, CRef<IQueryFactory> queries,
         }
         throw;
     }
+    const std::string& written = text.str();
+    errno = 0;
+    out->write(written.data(), static_cast<std::streamsize>(written.size()));
+    out->flush();
+    if (!*out) {
+        const int error = errno;
+        VORN_THROW(CIOException, eWrite,
+                   std::string("Failed to write search strategy: ")
+                       + (error != 0 ? std::strerror(error) : "write error"));
+    }
 }
 
 std::string s_NumberText(double value)
 {
+    // The stream may spell it "-nan", which the command line reads.
+    if (std::isnan(value))
+        return "nan";
     std::ostringstream text;
     text << std::setprecision(17) << value;
     return text.str();
 }
 
+/// Given on the command line, not taken from its default.
+bool s_Given(const CArgs& args, const std::string& name)
+{
+    if (!args.Exist(name) || !args[name].HasValue())
+        return false;
+    CArgValue::TValueFlags flags = 0;
+    args[name].GetDefault(&flags);
+    return (flags & CArgValue::fFromDefault) == 0;
+}
+
 /// A strategy's values meet the checks the command line puts on the same
-/// options; one the command line gives instead is checked there.
+/// options.  Only a value the command line replaces in a saved search (the
+/// hit list size, and the database length together with a database) is
+/// left to the command line's own check.
 void s_CheckStrategyValues(const CArgs& args, CTovinAppArgs* option_set)
 {
     const CTovinOptions& opts = option_set->GetOptionsHandle()->GetOptions();
@@ -352,30 +412,51 @@ void s_CheckStrategyValues(const CArgs& args, CTovinAppArgs* option_set)
     const int max_hsps = opts.GetMaxHspsPerSubject();
     const double overhang = opts.GetBestHitOverhang();
     const double score_edge = opts.GetBestHitScoreEdge();
-    const std::vector<std::pair<std::string, std::string>> values = {
-        {kArgWindowSize, std::to_string(opts.GetWindowSize())},
-        {kArgUngappedXDropoff, s_NumberText(opts.GetXDropoff())},
-        {kArgGappedXDropoff, s_NumberText(opts.GetGapXDropoff())},
-        {kArgFinalGappedXDropoff, s_NumberText(opts.GetGapXDropoffFinal())},
-        {kArgDbSize, std::to_string(opts.GetDbLength())},
-        {kArgEffSearchSpace, std::to_string(opts.GetEffectiveSearchSpace())},
-        {kArgMaxTargetSequences, std::to_string(opts.GetHitlistSize())},
-        {kArgCullingLimit, std::to_string(opts.GetCullingLimit())},
-        {kArgMaxHSPsPerSubject, max_hsps == 0 ? std::string() : std::to_string(max_hsps)},
-        {kArgQueryCovHspPerc, s_NumberText(opts.GetQueryCovHspPerc())},
-        {kArgBestHitOverhang, overhang == 0 ? std::string() : s_NumberText(overhang)},
-        {kArgBestHitScoreEdge, score_edge == 0 ? std::string() : s_NumberText(score_edge)},
+    const bool db_given = CTovinDatabaseArgs::HasBeenSet(args);
+    struct SValue {
+        const std::string& name;
+        std::string        text;
+        bool               replaced;
+    };
+    const SValue values[] = {
+        {kArgWindowSize, std::to_string(opts.GetWindowSize()), false},
+        {kArgUngappedXDropoff, s_NumberText(opts.GetXDropoff()), false},
+        {kArgGappedXDropoff, s_NumberText(opts.GetGapXDropoff()), false},
+        {kArgFinalGappedXDropoff, s_NumberText(opts.GetGapXDropoffFinal()), false},
+        {kArgDbSize, std::to_string(opts.GetDbLength()), db_given},
+        {kArgEffSearchSpace, std::to_string(opts.GetEffectiveSearchSpace()), false},
+        {kArgMaxTargetSequences, std::to_string(opts.GetHitlistSize()), true},
+        {kArgCullingLimit, std::to_string(opts.GetCullingLimit()), false},
+        {kArgMaxHSPsPerSubject, max_hsps == 0 ? std::string() : std::to_string(max_hsps), false},
+        {kArgQueryCovHspPerc, s_NumberText(opts.GetQueryCovHspPerc()), false},
+        {kArgBestHitOverhang, overhang == 0 ? std::string() : s_NumberText(overhang), false},
+        {kArgBestHitScoreEdge, score_edge == 0 ? std::string() : s_NumberText(score_edge),
+         false},
+        {kArgSegFiltering,
+         !opts.GetSegFiltering() ? std::string()
+                                 : std::to_string(opts.GetSegFilteringWindow()) + " "
+                                       + s_NumberText(opts.GetSegFilteringLocut()) + " "
+                                       + s_NumberText(opts.GetSegFilteringHicut()),
+         false},
     };
     std::unique_ptr<CArgDescriptions> descriptions(option_set->SetCommandLine());
-    for (const auto& value : values) {
-        if (value.second.empty() || !descriptions->Exist(value.first)
-            || (args.Exist(value.first) && args[value.first].HasValue()))
+    for (const SValue& value : values) {
+        if (value.text.empty() || !descriptions->Exist(value.name)
+            || (value.replaced && s_Given(args, value.name)))
             continue;
-        const std::string key = "-" + value.first;
-        const char* const argv[] = {"rpstovin", key.c_str(), value.second.c_str()};
+        const std::string key = "-" + value.name;
+        const char* const argv[] = {"rpstovin", key.c_str(), value.text.c_str()};
         try {
             std::unique_ptr<CArgs> parsed(descriptions->CreateArgs(CVornArguments(3, argv)));
+            // The filtering text is read after the parse: its reader is the
+            // rest of the check.
+            if (value.name == kArgSegFiltering) {
+                CTovinOptions scratch;
+                CFilteringArgs().ExtractAlgorithmOptions(*parsed, scratch);
+            }
         } catch (const CArgException& e) {
+            s_BadStrategy("Saved strategy: " + e.GetMsg());
+        } catch (const CInputException& e) {
             s_BadStrategy("Saved strategy: " + e.GetMsg());
         }
     }

@@ -1,6 +1,8 @@
 #include "kept_readers.hpp"
 #include "file_stamp.hpp"
 
+#include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
+
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,7 +18,11 @@ namespace {
 /// found through the search path), which is then not kept.
 std::vector<SFileStamp> s_NameStamps(const std::string& db)
 {
-    std::vector<SFileStamp> stamps{StampOfFile(db + ".pal"), StampOfFile(db + ".pin")};
+    // One quoted name is the path inside its quotes.
+    const bool quoted = db.size() > 2 && db.front() == '"' && db.back() == '"'
+                        && db.find('"', 1) == db.size() - 1;
+    const std::string path = quoted ? db.substr(1, db.size() - 2) : db;
+    std::vector<SFileStamp> stamps{StampOfFile(path + ".pal"), StampOfFile(path + ".pin")};
     if (!stamps[0].present && !stamps[1].present)
         stamps.clear();
     return stamps;
@@ -127,6 +133,13 @@ CRef<CSeqDB> KeptProteinReader(const std::string& db)
         s_DropReaders();
     s_Readers()[key] = SKeptReader{std::move(stamps), std::move(volumes), reader};
     return reader;
+}
+
+std::string DbNameOfPath(const std::string& path)
+{
+    std::string name;
+    SeqDB_CombineAndQuote(std::vector<std::string>(1, path), name);
+    return name;
 }
 
 }  // namespace tovin

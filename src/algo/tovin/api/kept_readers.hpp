@@ -26,6 +26,10 @@ std::vector<std::string> KeptProteinVolumePaths(const std::string& db, bool recu
 /// database, lets go of every kept reader.
 CRef<CSeqDB> KeptProteinReader(const std::string& db);
 
+/// The name the reader takes for the one database or volume at `path`:
+/// the reader splits names at blanks, so a path holding one is quoted.
+std::string DbNameOfPath(const std::string& path);
+
 }  // namespace tovin
 }  // namespace vorn
 

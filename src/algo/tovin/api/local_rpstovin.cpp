@@ -95,7 +95,8 @@ static CRef<CSearchResultSet> s_RunVolumeSearch(const std::string& volume,
                                                 CRef<CTovinOptionsHandle> opt_handle,
                                                 const std::map<std::string, int>& first_oids)
 {
-    CRef<CSearchResultSet> results = s_RunLocalRpsSearch(volume, queries, opt_handle);
+    CRef<CSearchResultSet> results =
+        s_RunLocalRpsSearch(DbNameOfPath(volume), queries, opt_handle);
     const auto found = first_oids.find(volume);
     if (found == first_oids.end() || found->second == 0)
         return results;
@@ -491,7 +492,7 @@ static int s_VolumeOidCount(const std::string& volume)
         if (found != kept.end() && found->second.first == stamp)
             return found->second.second;
     }
-    const int count = CSeqDB(volume, CSeqDB::eProtein).GetNumOIDs();
+    const int count = CSeqDB(DbNameOfPath(volume), CSeqDB::eProtein).GetNumOIDs();
     if (stamp.present) {
         std::lock_guard<std::mutex> hold(lock);
         // Bounded for a process that searches many databases.
@@ -515,7 +516,8 @@ void CLocalRPSTovin::x_FindFirstOids(void)
     }
     m_first_oids.clear();
     for (const std::string& entry : m_rps_databases) {
-        const std::vector<std::string> paths = KeptProteinVolumePaths(entry, true);
+        const std::vector<std::string> paths =
+            KeptProteinVolumePaths(DbNameOfPath(entry), true);
         const auto found = paths.empty() ? volume_start.end() : volume_start.find(paths[0]);
         m_first_oids[entry] = found == volume_start.end() ? 0 : found->second;
     }
@@ -531,7 +533,8 @@ CRef<CSearchResultSet> CLocalRPSTovin::RunThreadedSearch(void)
     if (m_num_of_threads < n) {
         std::vector<std::pair<std::string, int64_t>> weights;
         for (const std::string& entry : m_rps_databases) {
-            const std::vector<std::string> paths = KeptProteinVolumePaths(entry, true);
+            const std::vector<std::string> paths =
+                KeptProteinVolumePaths(DbNameOfPath(entry), true);
             const int64_t length = paths.empty() ? -1 : CFile(paths[0] + ".loo").GetLength();
             weights.emplace_back(entry, length / 1000);
         }

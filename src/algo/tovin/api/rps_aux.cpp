@@ -261,7 +261,7 @@ static SRpsVolume s_FindFirstVolume(const std::string& rps_dbname)
         VORN_THROW(CSeqDBException, eFileErr, "No volume found for " + rps_dbname);
     SRpsVolume vol;
     vol.base = paths.front();
-    CRef<CSeqDB> volume = KeptProteinReader(vol.base);
+    CRef<CSeqDB> volume = KeptProteinReader(DbNameOfPath(vol.base));
     vol.lengths.resize(static_cast<size_t>(volume->GetNumOIDs()));
     for (size_t oid = 0; oid < vol.lengths.size(); ++oid)
         vol.lengths[oid] = volume->GetSeqLength(static_cast<int>(oid));

@@ -49,6 +49,14 @@ static int s_ContextValidCount(const TovinQueryInfo* qi, Tovin_KarlinBlk** kbp)
     return n;
 }
 
+// x truncated to an int; out-of-range values are clamped, NaN is INT_MAX.
+static int s_TruncToInt(double x)
+{
+    if (!(x < INT_MAX))
+        return INT_MAX;
+    return x > INT_MIN ? static_cast<int>(x) : INT_MIN;
+}
+
 // floor(x) + add as an int; out-of-range (or NaN) values are clamped.
 static int s_FloorToInt(double x, int add)
 {
@@ -144,8 +152,8 @@ int16_t TovinInitialWordParametersUpdate(ETovinProgramType program,
         const Tovin_KarlinBlk* std_kbp = sbp->karlin_std ? sbp->karlin_std[c] : nullptr;
         int64_t trigger = INT_MAX;
         if (s_Usable(std_kbp) && opt) {
-            trigger = static_cast<int64_t>((opt->gap_trigger * kLn2 + std_kbp->log_k)
-                                           / std_kbp->lambda);
+            trigger = s_TruncToInt((opt->gap_trigger * kLn2 + std_kbp->log_k)
+                                   / std_kbp->lambda);
         } else if (s_UsableOrKDeferred(std_kbp) && opt && sbp->score_freqs
                    && sbp->score_freqs[c]) {
             int64_t t = 0;

@@ -6,6 +6,9 @@
 
 namespace vorn {
 
+// The largest gap trigger, in bits, an option may ask for.
+static const double kMaxGapTriggerBits = 1e6;
+
 // Writes one message (when a list is given) and returns the status.
 static int16_t s_Fail(Tovin_Message** messages, ETovinSeverity severity, int16_t status,
                       const char* text)
@@ -157,8 +160,13 @@ int16_t TovinInitialWordOptionsValidate(ETovinProgramType program,
 {
     if (!options)
         return kTovinStatusInvalidArgument;
-    if (!s_IsNuclOnly(program) && !Tovin_ProgramIsPhiTovin(program) && options->x_dropoff <= 0)
+    // Written so that not-a-number fails as zero does.
+    if (!s_IsNuclOnly(program) && !Tovin_ProgramIsPhiTovin(program) && !(options->x_dropoff > 0))
         return s_Error(messages, kTovinStatusOptionValue, "x_dropoff must be greater than zero");
+    // The trigger becomes a raw score, an integer: bounded as the X-drops are.
+    if (!(options->gap_trigger >= 0 && options->gap_trigger <= kMaxGapTriggerBits))
+        return s_Error(messages, kTovinStatusOptionValue,
+                       "gap_trigger must be between 0 and 1000000");
     // Diagonal positions are kept shifted by up to a quarter of the 32-bit
     // range plus the window; a larger window would overflow them.
     if (options->window_size < 0 || options->window_size > kDiagonalShiftLimit)
@@ -178,7 +186,7 @@ int16_t TovinHitSavingOptionsValidate(ETovinProgramType program,
         return kTovinStatusInvalidArgument;
     if (options->hitlist_size < 1)
         return s_Error(messages, kTovinStatusOptionValue, "No hits are being saved");
-    if (options->expect_value <= 0.0 && options->cutoff_score < 1)
+    if (!(options->expect_value > 0.0) && options->cutoff_score < 1)
         return s_Error(messages, kTovinStatusOptionValue,
                        "expect value or cutoff score must be greater than zero");
     if (options->longest_intron != 0 && program != eProgTovinx && program != eProgTtovinn

@@ -252,12 +252,20 @@ int CRPSTovinApp::Run(void)
                                   && search_db->GetMoleculeType()
                                          == CSearchDatabase::eProteinDatabase
                                   && !db_name.empty() && db_name.find(' ') == std::string::npos;
-        if (!one_local_db)
+        // The remote service searches its own copy, with its own files.
+        if (!one_local_db && !is_remote)
             CheckForFreqRatioFile(db_name, opts_hndl, true);
         CRef<CLocalDbAdapter> db_adapter;
         CRef<CScope> scope;
         try {
-            InitializeSubject(db_args, opts_hndl, is_remote, db_adapter, scope);
+            // A remote database's loaders ask the service about it.
+            auto init_subject = [&] {
+                InitializeSubject(db_args, opts_hndl, is_remote, db_adapter, scope);
+            };
+            if (is_remote)
+                s_OverTheNetwork(init_subject);
+            else
+                init_subject();
         } catch (...) {
             if (one_local_db)
                 CheckForFreqRatioFile(db_name, opts_hndl, true);

@@ -224,6 +224,15 @@ void s_WriteThreeVolumes(const std::string& dir, const example_db::SExampleDb& d
     example_db::WriteExampleVolumes(dir, db, 3);
 }
 
+// The database's files (and its volumes') moved to "my dir".
+void s_MoveIntoDirWithBlank(const std::string& dir)
+{
+    fs::create_directories(dir + "/my dir");
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("profiles", 0) == 0)
+            fs::rename(entry.path(), fs::path(dir) / "my dir" / entry.path().filename());
+}
+
 const std::vector<std::string> kStd = {"-query", "query.fa", "-db", "profiles"};
 
 std::vector<std::string> s_Args(std::vector<std::string> more)
@@ -280,6 +289,11 @@ TEST_F(RpsTovinRun, Cases)
          {"SAM format is only applicable to tovinn"}},
         {"seg with two values", s_Args({"-seg", "12 2.2"}), {}, nullptr, 1, {""},
          {"TOVIN query/options error: "}},
+        // Not-a-number is refused as zero is.
+        {"evalue +nan", s_Args({"-evalue", "+nan"}), {}, nullptr, 1, {""},
+         {"TOVIN query/options error: expect value or cutoff score must be greater than zero"}},
+        {"evalue -nan", s_Args({"-evalue", "-nan"}), {}, nullptr, 1, {""},
+         {"TOVIN query/options error: expect value or cutoff score must be greater than zero"}},
         {"overhang with culling", s_Args({"-best_hit_overhang", "0.1", "-culling_limit", "1"}),
          {}, nullptr, 1, {}, {kUsage, "best_hit_overhang"}},
         {"targets with descriptions",
@@ -397,6 +411,29 @@ TEST_F(RpsTovinRun, Cases)
          [](const std::string& dir) { s_WriteThreeVolumes(dir, *s_Db); }, 0, {kept}, {}},
         {"three volumes, two threads", s_Args({"-outfmt", "6", "-num_threads", "2"}), {},
          [](const std::string& dir) { s_WriteThreeVolumes(dir, *s_Db); }, 0, {kept}, {}},
+        // A directory whose name holds a blank: the name in quotes, the
+        // directory on the search path, or listed in an alias file.
+        {"quoted name with a blank", {"-query", "query.fa", "-db", "\"my dir/profiles\"",
+                                      "-outfmt", "6"},
+         {}, [](const std::string& dir) { s_MoveIntoDirWithBlank(dir); }, 0, {kept}, {}},
+        {"TOVINDB with a blank", s_Args({"-outfmt", "6"}), {{"TOVINDB", "my dir"}},
+         [](const std::string& dir) { s_MoveIntoDirWithBlank(dir); }, 0, {kept}, {}},
+        {"alias file listing a path with a blank",
+         {"-query", "query.fa", "-db", "mine", "-outfmt", "6"}, {},
+         [](const std::string& dir) {
+             s_MoveIntoDirWithBlank(dir);
+             s_WriteFile(dir + "/mine.pal", "TITLE mine\nDBLIST \"my dir/profiles\"\n");
+         },
+         0, {kept}, {}},
+        {"three volumes with a blank, two threads",
+         {"-query", "query.fa", "-db", "\"my dir/profiles\"", "-outfmt", "6", "-num_threads",
+          "2"},
+         {},
+         [](const std::string& dir) {
+             s_WriteThreeVolumes(dir, *s_Db);
+             s_MoveIntoDirWithBlank(dir);
+         },
+         0, {kept}, {}},
         {"pairwise report of a query without hits", s_OnQuery({"-outfmt", "0"}), {},
          [](const std::string& dir) {
              const std::string all = s_ReadFile(dir + "/query.fa");

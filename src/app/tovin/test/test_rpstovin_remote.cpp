@@ -15,6 +15,7 @@
 #include <objects/tovin/Tovin4_reply.hpp>
 #include <objects/tovin/Tovin4_reply_body.hpp>
 #include <objects/tovin/Tovin4_request_body.hpp>
+#include <objects/tovin/Tovin4_subject.hpp>
 
 #include <algo/tovin/api/remote_tovin.hpp>
 #include <objects/general/Dbtag.hpp>
@@ -117,7 +118,7 @@ protected:
     SResult Run(unsigned short port, const std::vector<std::string>& extra = {},
                 bool remote = true, const std::string& env = "")
     {
-        std::vector<std::string> args{"-query", "query.fa", "-db", "profiles"};
+        std::vector<std::string> args{"-query", "query.fa", "-db", m_Db};
         if (remote)
             args.push_back("-remote");
         args.insert(args.end(), extra.begin(), extra.end());
@@ -140,6 +141,7 @@ protected:
     }
 
     fs::path m_Dir;
+    std::string m_Db = "profiles";
 };
 
 const int kPending = eTovin4_error_code_search_pending;
@@ -317,5 +319,49 @@ TEST_F(RpsTovinRemote, AlignmentOutsideItsSequencesIsABadReply)
         } else {
             EXPECT_NE(r.out.find("\t20\t"), std::string::npos) << r.out;
         }
+    }
+}
+
+TEST_F(RpsTovinRemote, ReplyOfTheWrongKindIsABadReply)
+{
+    // The database description asked for before the search is answered
+    // with the reply to another request.
+    std::unique_ptr<SStub> service(new SStub({}, 10, 4));
+    service->AnswerDatabaseInfo(Reply(CTovin4_reply_body::e_Queue_search, 0, "", "RID-1"));
+    SResult r = Run(service->server.Port(), {"-outfmt", "6"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(r.err, "Error: [rpstovin] Network error: Bad reply: queue-search reply to a "
+                     "get-databases-ex request\n");
+}
+
+// A database that exists only on the service: nothing of it is looked for
+// here, whatever the composition mode, and its loader's exchanges with the
+// service report only at a level asked for.
+TEST_F(RpsTovinRemote, DatabaseOfTheServiceOnly)
+{
+    m_Db = "domains";
+    std::ofstream(m_Dir / "rpstovin.ini") << "[TOVIN]\nDATA_LOADERS=tovindb\n";
+    for (const char* compo : {"1", "0"}) {
+        SCOPED_TRACE(compo);
+        std::unique_ptr<SStub> service =
+            Service({Reply(CTovin4_reply_body::e_Queue_search, 0, "", "RID-1"),
+                     Reply(CTovin4_reply_body::e_Get_search_results)},
+                    60);
+        SResult r = Run(service->server.Port(), {"-outfmt", "6", "-comp_based_stats", compo});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        ASSERT_GE(service->Count(), 1u);
+        EXPECT_EQ(service->Decoded(0)->GetBody().GetQueue_search().GetSubject().GetDatabase(),
+                  "domains");
+
+        unsigned short port = 0;
+        {
+            SStub none({});
+            port = none.server.Port();
+        }
+        SResult down = Run(port, {"-outfmt", "6", "-comp_based_stats", compo});
+        EXPECT_EQ(down.status, 5) << down.err;
+        EXPECT_EQ(down.err,
+                  "Error: [rpstovin] Network error: Failed to receive reply after 3 tries\n");
     }
 }

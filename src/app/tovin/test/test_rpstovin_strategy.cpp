@@ -59,6 +59,8 @@ TEST_F(RpsTovinStrategy, ImportRepeatsTheExportedSearch)
         {"-outfmt", "0"},
         {"-outfmt", "6", "-query_loc", "31-200"},
         {"-outfmt", "6", "-seg", "yes", "-comp_based_stats", "0"},
+        {"-outfmt", "6", "-searchsp", "100000"},
+        {"-outfmt", "6", "-searchsp", "0"},
     };
     for (const auto& search : searches) {
         std::string report;
@@ -131,6 +133,19 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
     } cases[] = {
         {"not a request", "no strategy here\n", 1, "Failed to read search strategy"},
         {"truncated", head + locs, 1, "Failed to read search strategy"},
+        // The reader's own words say why, and where.
+        {"integer out of range", head + locs + db
+                                     + ",\nalgorithm-options { { name \"HitlistSize\", value "
+                                       "integer 99999999999 } } } }\n",
+         1, "Failed to read search strategy: number overflow in line 2\n"},
+        {"integer not a number", head + locs + db
+                                     + ", algorithm-options { { name \"HitlistSize\", value "
+                                       "integer abc } } } }\n",
+         1, "Failed to read search strategy: bad number in line 1\n"},
+        {"integer missing", head + locs + db
+                                + ", algorithm-options { { name \"HitlistSize\", value "
+                                  "integer } } } }\n",
+         1, "Failed to read search strategy: bad number in line 1\n"},
         {"another body", "Tovin4-request ::= { body get-databases NULL }\n", 1,
          "No body in CTovin4_request"},
         {"matrix sizes and list disagree", pssm("1, 2"), 1,
@@ -198,13 +213,29 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
     EXPECT_NE(r.err.find("Invalid query range in saved strategy"), std::string::npos) << r.err;
 }
 
+// A strategy that cannot be written ends the run with that failure alone.
+TEST_F(RpsTovinStrategy, StrategyThatCannotBeWritten)
+{
+    SResult r = Run({"-query", "query.fa", "-db", "profiles", "-outfmt", "6",
+                     "-export_search_strategy", "/dev/full"});
+    EXPECT_EQ(r.status, 6) << r.err;
+    EXPECT_EQ(r.err, "Error: [rpstovin] TOVIN failed to write output: Failed to write search "
+                     "strategy: No space left on device\n");
+}
+
 // A value the command line would refuse is refused from a strategy too,
 // with the command line's message; the command line may replace it.
 TEST_F(RpsTovinStrategy, StrategyValuesMeetTheOptionChecks)
 {
     const std::string saved = Export({"-outfmt", "6"});
-    const size_t at = saved.find("algorithm-options {");
+    // Added last, so that it is the one of its name that counts.
+    const size_t at = saved.rfind("\n    }\n  }\n}");
     ASSERT_NE(at, std::string::npos);
+    auto with = [&](const std::string& option, const std::string& value) {
+        std::string bad = saved;
+        bad.insert(at, ",\n      { name \"" + option + "\", value " + value + " }");
+        return bad;
+    };
     struct SCase {
         const char* option;
         const char* value;
@@ -216,22 +247,37 @@ TEST_F(RpsTovinStrategy, StrategyValuesMeetTheOptionChecks)
         {"GapXDropoff", "real { 1, 10, 9 }", "Argument \"xdrop_gap\". Illegal value"},
         {"GapXDropoffFinal", "real { 0, 10, 0 }", "Argument \"xdrop_gap_final\". Illegal value"},
         {"DbLength", "big-integer -5", "Argument \"dbsize\". Illegal value, expected >=0"},
+        {"EvalueThreshold", "real NOT-A-NUMBER",
+         "expect value or cutoff score must be greater than zero"},
+        {"EvalueThreshold", "cutoff e-value NOT-A-NUMBER",
+         "expect value or cutoff score must be greater than zero"},
+        {"GapTrigger", "real { 1, 10, 308 }", "gap_trigger must be between 0 and 1000000"},
+        {"GapTrigger", "real PLUS-INFINITY", "gap_trigger must be between 0 and 1000000"},
+        {"GapTrigger", "real NOT-A-NUMBER", "gap_trigger must be between 0 and 1000000"},
+        // The SEG values go through the reading of -seg's text.
+        {"SegFilteringLocut", "real NOT-A-NUMBER",
+         "Saved strategy: Invalid input for filtering parameters"},
+        {"SegFilteringHicut", "real PLUS-INFINITY",
+         "Saved strategy: Invalid input for filtering parameters"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + c.value);
-        std::string bad = saved;
-        bad.insert(at + 19, std::string(" { name \"") + c.option + "\", value " + c.value + " },");
-        s_Put(m_Dir / "bad.asn", bad);
+        s_Put(m_Dir / "bad.asn", with(c.option, c.value));
         SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", "6"});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
-    std::string bad = saved;
-    bad.insert(at + 19, " { name \"DbLength\", value big-integer -5 },");
-    s_Put(m_Dir / "bad.asn", bad);
-    SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", "6", "-dbsize", "1000"});
+    // The command line replaces the length of a database it names ...
+    s_Put(m_Dir / "bad.asn", with("DbLength", "big-integer -5"));
+    SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", "6", "-db", "profiles",
+                     "-dbsize", "1000"});
     EXPECT_EQ(r.status, 0) << r.err;
+    // ... but not a value of a saved search it cannot change.
+    s_Put(m_Dir / "bad.asn", with("GapXDropoff", "real { 1, 10, 9 }"));
+    r = Run({"-import_search_strategy", "bad.asn", "-outfmt", "6", "-xdrop_gap", "20"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Argument \"xdrop_gap\". Illegal value"), std::string::npos) << r.err;
 }
 
 // Line breaks in a strategy's titles and ids (which XML can carry) stay

@@ -101,6 +101,19 @@ bool s_RequestArgsOk(const std::string& database, bool empty_list, std::string& 
     return true;
 }
 
+// A reply of another kind than the one asked for is as bad a reply as
+// one that does not decode: the service's failure to answer.
+void s_CheckReplyKind(const CTovin4_reply& reply, CTovin4_reply_body::E_Choice wanted)
+{
+    const CTovin4_reply_body::E_Choice got =
+        reply.IsSetBody() ? reply.GetBody().Which() : CTovin4_reply_body::e_not_set;
+    if (got != wanted) {
+        VORN_THROW(CTovinServicesException, eRequestErr,
+                   "Bad reply: " + CTovin4_reply_body::SelectionName(got) + " reply to a "
+                       + CTovin4_reply_body::SelectionName(wanted) + " request");
+    }
+}
+
 CRef<CTovin4_reply> s_VerboseExchange(const CTovin4_request& request, bool verbose,
                                       void (*ask)(const CTovin4_request&, CTovin4_reply&))
 {
@@ -159,19 +172,14 @@ void CTovinServices::x_Ask(const CTovin4_request& request, CTovin4_reply& reply)
 
 void CTovinServices::x_GetAvailableDatabases(void)
 {
-    CRef<CTovin4_get_databases_reply> databases;
-    try {
-        CTovin4Client client;
-        databases = client.AskGet_databases();
-    } catch (const CEofException&) {
-        VORN_THROW(CTovinServicesException, eRequestErr,
-                   "No response from server, cannot complete request.");
-    }
+    CTovin4_request request;
+    request.SetBody().SetGet_databases();
+    CTovin4_reply reply;
+    x_Ask(request, reply);
+    s_CheckReplyKind(reply, CTovin4_reply_body::e_Get_databases);
     m_AvailableDatabases.clear();
-    if (databases) {
-        for (const CRef<CTovin4_database_info>& info : databases->Get()) {
-            m_AvailableDatabases.push_back(info);
-        }
+    for (const CRef<CTovin4_database_info>& info : reply.GetBody().GetGet_databases().Get()) {
+        m_AvailableDatabases.push_back(info);
     }
 }
 
@@ -216,6 +224,7 @@ CTovinServices::GetDatabaseInfo(const std::string& dbname, bool is_protein, bool
     ex.SetParams().Add("DBTYPE", std::string(is_protein ? "prot" : "nucl"));
     CRef<CTovin4_reply> reply(new CTovin4_reply);
     x_Ask(*request, *reply);
+    s_CheckReplyKind(*reply, CTovin4_reply_body::e_Get_databases_ex);
 
     const CTovin4_get_databases_ex_reply::Tdata& list =
         reply->GetBody().GetGet_databases_ex().Get();
@@ -318,21 +327,18 @@ std::vector<CRef<CTovin4_database_info>> CTovinServices::GetOrganismSpecificRepe
 std::set<int> CTovinServices::GetTaxIdWithWindowMaskerSupport(void)
 {
     if (m_WindowMaskedTaxIds.empty()) {
-        CRef<CTovin4_get_windowmasked_taxids_reply> reply;
-        try {
-            CTovin4Client client;
-            reply = client.AskGet_windowmasked_taxids();
-        } catch (const CEofException&) {
-            VORN_THROW(CTovinServicesException, eRequestErr,
-                       "No response from server, cannot complete request.");
-        }
-        if (m_Verbose && reply) {
-            s_Print(*reply);
+        CTovin4_request request;
+        request.SetBody().SetGet_windowmasked_taxids();
+        CTovin4_reply reply;
+        x_Ask(request, reply);
+        s_CheckReplyKind(reply, CTovin4_reply_body::e_Get_windowmasked_taxids);
+        const CTovin4_get_windowmasked_taxids_reply& taxids =
+            reply.GetBody().GetGet_windowmasked_taxids();
+        if (m_Verbose) {
+            s_Print(taxids);
         }
         m_WindowMaskedTaxIds.clear();
-        if (reply) {
-            m_WindowMaskedTaxIds.insert(reply->Get().begin(), reply->Get().end());
-        }
+        m_WindowMaskedTaxIds.insert(taxids.Get().begin(), taxids.Get().end());
     }
     return m_WindowMaskedTaxIds;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 using namespace vorn;
@@ -227,6 +229,20 @@ TEST(Validation, Messages)
          0, ""},
         {eProgTovinp, [](auto*, auto*, auto*, auto*, auto* h) { h->expect_value = 0; }, 202,
          "expect value or cutoff score must be greater than zero"},
+        // Not-a-number is refused as zero is.
+        {eProgRpsTovin, [](auto*, auto*, auto*, auto*, auto* h) { h->expect_value = std::nan(""); },
+         202, "expect value or cutoff score must be greater than zero"},
+        {eProgTovinp, [](auto*, auto*, auto*, auto* w, auto*) { w->x_dropoff = std::nan(""); }, 202,
+         "x_dropoff must be greater than zero"},
+        {eProgRpsTovin, [](auto*, auto*, auto*, auto* w, auto*) { w->gap_trigger = 1e308; }, 202,
+         "gap_trigger must be between 0 and 1000000"},
+        {eProgRpsTovin, [](auto*, auto*, auto*, auto* w, auto*) { w->gap_trigger = HUGE_VAL; }, 202,
+         "gap_trigger must be between 0 and 1000000"},
+        {eProgRpsTovin, [](auto*, auto*, auto*, auto* w, auto*) { w->gap_trigger = std::nan(""); },
+         202, "gap_trigger must be between 0 and 1000000"},
+        {eProgRpsTovin, [](auto*, auto*, auto*, auto* w, auto*) { w->gap_trigger = -1; }, 202,
+         "gap_trigger must be between 0 and 1000000"},
+        {eProgRpsTovin, [](auto*, auto*, auto*, auto* w, auto*) { w->gap_trigger = 1e6; }, 0, ""},
         {eProgTovinp, [](auto*, auto*, auto*, auto*, auto* h) { h->longest_intron = 5; }, 201,
          "Uneven gap linking of HSPs is allowed for tovinx, ttovinn, and psittovinn only"},
         {eProgTovinp, [](auto*, auto*, auto*, auto*, auto* h) { h->culling_limit = -1; }, 202,

@@ -750,6 +750,10 @@ TEST(DerivedParameters, CutoffsAndLinking)
     // gap trigger: (22 ln 2 + ln 0.041) / 0.267 = 45.13..., capped by the gapped cutoff 30.
     EXPECT_EQ(wp->cutoffs[0].cutoff_score, 30);
     EXPECT_EQ(wp->x_dropoff_max, 19);
+    // A trigger past every integer is the largest one, still capped.
+    wo->gap_trigger = 1e308;
+    ASSERT_EQ(TovinInitialWordParametersUpdate(eProgTovinp, hp, sbp, q.info, 500, wp), 0);
+    EXPECT_EQ(wp->cutoffs[0].cutoff_score, 30);
     TovinInitialWordParametersFree(wp);
 
     TovinExtensionOptions* xo = nullptr;

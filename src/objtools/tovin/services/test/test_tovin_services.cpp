@@ -13,6 +13,7 @@
 #include <objects/tovin/Tovin4_get_databases_reply.hpp>
 #include <objects/tovin/Tovin4_get_sequences_reply.hpp>
 #include <objects/tovin/Tovin4_get_sequences_request.hpp>
+#include <objects/tovin/Tovin4_queue_search_reply.hpp>
 #include <objects/tovin/Tovin4_reply.hpp>
 #include <objects/tovin/Tovin4_reply_body.hpp>
 #include <objects/tovin/Tovin4_request_body.hpp>
@@ -20,6 +21,8 @@
 #include "../../../../objects/tovin/test/tovin4_stub.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vorn;
 using namespace vorn::objects;
@@ -121,6 +124,38 @@ TEST(TovinServices, DatabaseInfo)
         EXPECT_EQ(3u, stub.Count());
         EXPECT_THROW(services.GetDatabaseInfo(CRef<CTovin4_database>()),
                      CTovinServicesException);
+    }
+}
+
+// A reply of another kind than the one asked for is a bad reply, as is
+// one that does not decode.
+TEST(TovinServices, ReplyOfAnotherKind)
+{
+    CTovin4_reply queued;
+    queued.SetBody().SetQueue_search().SetRequest_id("RID-1");
+    const std::string wrong = s_Http(s_Encode(queued));
+    const struct {
+        const char*                                asked;
+        std::function<void(CTovinServices&)>       ask;
+    } cases[] = {
+        {"get-databases-ex", [](CTovinServices& s) { s.GetDatabaseInfo("a", true, nullptr, nullptr); }},
+        {"get-databases", [](CTovinServices& s) { s.GetOrganismSpecificRepeatsDatabases(); }},
+        {"get-windowmasked-taxids", [](CTovinServices& s) { s.GetTaxIdWithWindowMaskerSupport(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        SStub stub({ wrong });
+        CServiceSettings settings(stub.server.Port());
+        CTovinServices services;
+        try {
+            c.ask(services);
+            ADD_FAILURE() << "no failure";
+        } catch (const CTovinServicesException& e) {
+            EXPECT_EQ(CTovinServicesException::eRequestErr, e.GetErrCode());
+            EXPECT_EQ("Bad reply: queue-search reply to a " + std::string(c.asked) + " request",
+                      e.GetMsg());
+        }
+        EXPECT_EQ(1u, stub.Count());
     }
 }
 
