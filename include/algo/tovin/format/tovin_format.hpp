@@ -209,6 +209,9 @@ private:
     std::string m_SubjectTag;
     bool m_IsRemote;
     int m_QueriesFormatted = 0;
+    /// A missing taxonomy database is said by the run's first tabular
+    /// writer only.
+    bool m_TaxDbChecked = false;
     /// Subjects the organism reports left out, said once at the end.
     align_format::CTaxFormat::TLeftOut m_TaxLeftOut;
     bool m_IsMegaSearch;

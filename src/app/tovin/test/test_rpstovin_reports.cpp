@@ -258,3 +258,23 @@ TEST_F(RpsTovinReports, DefinitionLinesAreWrittenAsUtf8)
         EXPECT_NE(bytes.out.find("end"), std::string::npos);
     }
 }
+
+// Taxonomy names without the taxonomy database: said once a run, naming
+// the files and where they were looked for.
+TEST_F(RpsTovinReports, MissingTaxonomyDatabaseIsSaidOnce)
+{
+    const std::string where = fs::canonical(m_Dir).string();
+    for (const char* format : {"6", "7", "10"}) {
+        SCOPED_TRACE(format);
+        const SRun run = Run({"-query", "query.fa", "-db", "profiles", "-outfmt",
+                              std::string(format) + " qseqid sseqid sscinames"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("N/A"), std::string::npos);
+        const std::string text = "Taxonomy name lookup from taxid requires installation of taxdb";
+        const size_t first = run.err.find(text);
+        EXPECT_NE(first, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(text, first + 1), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("taxdb.xti and taxdb.xtd"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("looked for in " + where), std::string::npos) << run.err;
+    }
+}
