@@ -9,6 +9,7 @@
 #include <algo/tovin/format/data4xmlformat.hpp>
 #include <algo/tovin/format/tovinxml2_format.hpp>
 #include <algo/tovin/format/tovinxml_format.hpp>
+#include "whole_write.hpp"
 #include <corelib/vornfile.hpp>
 #include <objects/tovinxml2/report_site.hpp>
 #include <corelib/vornexpt.hpp>
@@ -88,8 +89,8 @@ void CTovinFormat::x_PrintStructuredReport(const CSearchResults& results,
             m_OutputFormat == CFormattingArgs::eOutfmt_AsnText ? eSerial_AsnText
             : m_OutputFormat == CFormattingArgs::eOutfmt_AsnBinary ? eSerial_AsnBinary
                                                                    : eSerial_Json;
-        m_Out << MSerial_Format(format)
-              << *x_WrapAlignmentInSeqAnnot(aln_set, db_title);
+        CRef<CSeq_annot> annot = x_WrapAlignmentInSeqAnnot(aln_set, db_title);
+        WriteWhole(m_Out, [&](std::ostream& text) { text << MSerial_Format(format) << *annot; });
         return;
     }
     case CFormattingArgs::eOutfmt_Xml: {
@@ -326,8 +327,10 @@ void CTovinFormat::PrintArchive(CRef<CTovin4_archive> archive, std::ostream& out
                    "Unknown value of ARCHIVE_FORMAT: \"" + choice +
                        "\" (use xml, bin or leave it unset)");
     }
-    std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
-    os->Write(archive.GetPointer(), archive->GetThisTypeInfo());
+    WriteWhole(out, [&](std::ostream& text) {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, text));
+        os->Write(archive.GetPointer(), archive->GetThisTypeInfo());
+    });
 }
 
 void CTovinFormat::x_WriteArchive(CRef<CTovin4_archive> archive,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,6 +257,25 @@ TEST_F(RpsTovinReports, DefinitionLinesAreWrittenAsUtf8)
         EXPECT_EQ(bytes.status, 0) << bytes.err;
         EXPECT_TRUE(s_IsUtf8(bytes.out));
         EXPECT_NE(bytes.out.find("end"), std::string::npos);
+    }
+}
+
+// An output that cannot be written is reported by the program's line alone,
+// whatever writer met the failure.
+TEST_F(RpsTovinReports, FullDeviceIsOneLineInEveryFormat)
+{
+    for (const char* format : {"0", "5", "6", "7", "8", "9", "10", "11", "12", "15", "16", "18"}) {
+        SCOPED_TRACE(format);
+        const SRun run = Run({"-query", "query.fa", "-db", "profiles", "-outfmt", format,
+                              "-out", "/dev/full"});
+        EXPECT_EQ(run.status, 6) << run.err;
+        std::vector<std::string> lines;
+        std::istringstream err(run.err);
+        for (std::string line; std::getline(err, line);)
+            if (line.rfind("Warning: ", 0) != 0)
+                lines.push_back(line);
+        EXPECT_EQ(lines, std::vector<std::string>{"Error: [rpstovin] TOVIN failed to write output"})
+            << run.err;
     }
 }
 
