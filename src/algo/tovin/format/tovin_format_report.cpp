@@ -285,7 +285,13 @@ void CTovinFormat::x_GenerateXML2MasterFile(void)
           << "xs:schemaLocation=\"" << kXml2Namespace << " " << kXml2Namespace
           << "/data_specs/schema_alt/VORN_TovinOutput2.xsd\"\n"
           << ">\n";
-    const std::string base = NStr::XmlEncode(s_ReportFileBase(m_BaseFile, true, false));
+    // The reference is a URI: the name is percent-encoded first (a blank
+    // or a '%' would break it, a ':' would read as a scheme), then made
+    // attribute text.
+    std::string name = NStr::URLEncode(s_ReportFileBase(m_BaseFile, true, false),
+                                       NStr::eUrlEnc_PathPart);
+    NStr::ReplaceInPlace(name, ":", "%3A");
+    const std::string base = NStr::XmlEncode(name);
     for (int n = 1; n <= m_ReportFileCount; ++n) {
         m_Out << "\t<xi:include href=\"" << base << "_" << n << ".xml\"/>\n";
     }

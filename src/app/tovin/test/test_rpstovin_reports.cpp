@@ -219,23 +219,32 @@ TEST_F(RpsTovinReports, EmptyInputGivesTheReportOfNoQueries)
         << xml.out;
 }
 
+// The XML2 master file refers to its parts by URI: the name is
+// percent-encoded, then escaped as attribute text.  The JSON one names
+// them as strings.
 TEST_F(RpsTovinReports, MasterFilesEscapeTheOutputName)
 {
     const struct {
         const char* format;
         const char* out;
         const char* entry;
+        const char* part;
     } cases[] = {
-        {"13", "a\"b\\c.json", "{\"File\": \"a\\\"b\\\\c_1.json\" }"},
-        {"14", "a\"b<&c.xml", "<xi:include href=\"a&quot;b&lt;&amp;c_1.xml\"/>"},
+        {"13", "a\"b\\c.json", "{\"File\": \"a\\\"b\\\\c_1.json\" }", "a\"b\\c_1.json"},
+        {"14", "a\"b<&c.xml", "<xi:include href=\"a%22b%3C&amp;c_1.xml\"/>", "a\"b<&c_1.xml"},
+        {"14", "my results.xml", "<xi:include href=\"my%20results_1.xml\"/>",
+         "my results_1.xml"},
+        {"14", "a:b 100%.xml", "<xi:include href=\"a%3Ab%20100%25_1.xml\"/>",
+         "a:b 100%_1.xml"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(c.out);
         const SRun run = Run({"-query", "query.fa", "-db", "profiles", "-outfmt", c.format,
                               "-out", c.out});
         EXPECT_EQ(run.status, 0) << run.err;
         const std::string master = s_Slurp(m_Dir / c.out);
         EXPECT_NE(master.find(c.entry), std::string::npos) << master;
+        EXPECT_TRUE(fs::exists(m_Dir / c.part));
     }
 }
 
