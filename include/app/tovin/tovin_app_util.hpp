@@ -31,6 +31,16 @@ bool IsIStreamEmpty(std::istream& in);
 /// Every argument from the program name on, each followed by one blank.
 std::string GetCmdlineArgs(const CVornArguments& arguments);
 
+/// Refuses a run that would write over one of its own inputs, before any
+/// output is opened: the report (-out, with the numbered files of formats 13
+/// and 14) and the exported strategy against the query input, the imported
+/// strategy and the files of the database's volumes and alias files.  Files
+/// are compared by device and inode, so that no other name or link of an
+/// input passes.  `strategy_recovered`: RecoverSearchStrategy has read a
+/// strategy into `option_set`, which then says its database and queries.
+void CheckOutputsSpareInputs(const CArgs& args, const CTovinAppArgs& option_set,
+                             bool strategy_recovered);
+
 /// Whether the multi-file reports (formats 13 and 14) write their parts next
 /// to the named output file; standard output ("-") cannot hold them.
 bool UseXInclude(const CFormattingArgs& formatting, const std::string& output_name);

@@ -114,6 +114,12 @@ public:
     void SetQueryRange(const TSeqRange& range) { m_QueryRange = range; }
     void SetLineLength(size_t line_length) { m_LineLength = line_length; }
     void SetBaseFile(const std::string& base_file) { m_BaseFile = base_file; }
+    /// Formats 13 and 14 (the JSON and XML2 reports, one file per query)
+    /// write their n-th report, n from 1, to prefix + n + suffix, next to
+    /// the output file `base_file`.
+    static void ReportFileNaming(const std::string& base_file,
+                                 CFormattingArgs::EOutputFormat format, std::string& prefix,
+                                 std::string& suffix);
     Int8 GetDbTotalLength(void);
     bool x_IsVdbSearch(void) const { return m_IsVdbSearch; }
 

@@ -247,15 +247,27 @@ void CTovinFormat::x_WriteXML2(const ITovinXML2ReportData& report_data)
         }
         TovinJSON_FormatReport(&report_data, &m_Out);
         break;
-    case CFormattingArgs::eOutfmt_Xml2Files:
-        TovinXML2_FormatReport(&report_data, s_ReportFileBase(m_BaseFile, true, true) + "_" +
-                                                 NStr::IntToString(n) + ".xml");
-        break;
-    default:
-        TovinJSON_FormatReport(&report_data, s_ReportFileBase(m_BaseFile, false, true) + "_" +
-                                                 NStr::IntToString(n) + ".json");
+    default: {
+        std::string prefix, suffix;
+        ReportFileNaming(m_BaseFile, m_OutputFormat, prefix, suffix);
+        const std::string file_name = prefix + NStr::IntToString(n) + suffix;
+        if (m_OutputFormat == CFormattingArgs::eOutfmt_Xml2Files) {
+            TovinXML2_FormatReport(&report_data, file_name);
+        } else {
+            TovinJSON_FormatReport(&report_data, file_name);
+        }
         break;
     }
+    }
+}
+
+void CTovinFormat::ReportFileNaming(const std::string& base_file,
+                                    CFormattingArgs::EOutputFormat format, std::string& prefix,
+                                    std::string& suffix)
+{
+    const bool is_xml = format == CFormattingArgs::eOutfmt_Xml2Files;
+    prefix = s_ReportFileBase(base_file, is_xml, true) + "_";
+    suffix = is_xml ? ".xml" : ".json";
 }
 
 void CTovinFormat::x_PrintXML2Epilog(void)

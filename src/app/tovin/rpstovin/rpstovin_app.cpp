@@ -222,7 +222,11 @@ int CRPSTovinApp::Run(void)
         const CArgs& args = GetArgs();
         CRef<CTovinOptionsHandle> opts_hndl;
         try {
-            if (RecoverSearchStrategy(args, m_CmdLineArgs.GetPointer()))
+            const bool strategy_recovered =
+                RecoverSearchStrategy(args, m_CmdLineArgs.GetPointer());
+            // Reading the options opens the outputs.
+            CheckOutputsSpareInputs(args, *m_CmdLineArgs, strategy_recovered);
+            if (strategy_recovered)
                 opts_hndl.Reset(&*m_CmdLineArgs->SetOptionsForSavedStrategy(args));
             else
                 opts_hndl.Reset(&*m_CmdLineArgs->SetOptions(args));
