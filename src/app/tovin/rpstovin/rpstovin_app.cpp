@@ -279,8 +279,12 @@ int CRPSTovinApp::Run(void)
 
         CRef<CStdCmdLineArgs> io_args = m_CmdLineArgs->GetStdCmdLineArgs();
         if (IsIStreamEmpty(io_args->GetInputStream())) {
+            // The run goes on to the report of no queries, the same as from
+            // an empty pipe; the note is for the user, not the archive.
+            const size_t kept = bah.GetMessages().size();
             LOG_POST(Warning << "Query is Empty!");
-            return 0;
+            if (bah.GetMessages().size() > kept)
+                bah.GetMessages().pop_back();
         }
         CRef<CFormattingArgs> fmt_args = m_CmdLineArgs->GetFormattingArgs();
         const bool archive = fmt_args->ArchiveFormatRequested(args);
@@ -346,6 +350,9 @@ int CRPSTovinApp::Run(void)
                     VORN_THROW(CInputException, eInvalidInput,
                                "Each id must name one sequence: " + e.GetMsg());
                 }
+                // Blank lines only: the input ended without another query.
+                if (query_batch->Empty())
+                    break;
                 CRef<IQueryFactory> queries(new CObjMgr_QueryFactory(*query_batch));
                 if (!is_remote)
                     CheckQueryIdsNotInDatabase(*query_batch, search_db);

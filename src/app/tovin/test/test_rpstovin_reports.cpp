@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -266,6 +269,50 @@ TEST_F(RpsTovinReports, DefinitionLinesAreWrittenAsUtf8)
         EXPECT_EQ(bytes.status, 0) << bytes.err;
         EXPECT_TRUE(s_IsUtf8(bytes.out));
         EXPECT_NE(bytes.out.find("end"), std::string::npos);
+    }
+}
+
+// An input without queries gives the report of no queries, the same whether
+// it is an empty or blank file, named or as standard input, or a pipe.
+TEST_F(RpsTovinReports, InputsWithoutQueriesGiveTheSameReport)
+{
+    Write("empty.fa", "");
+    Write("blank.fa", "  \n\n \n");
+    ASSERT_EQ(mkfifo((m_Dir / "pipe").c_str(), 0600), 0);
+    // The archive is written batch by batch: without one, nothing.
+    for (const char* format : {"0", "5", "7", "11", "13", "14", "15", "16"}) {
+        SCOPED_TRACE(format);
+        const std::vector<std::string> args = {"-db", "profiles", "-outfmt", format, "-out",
+                                               "r.out"};
+        const SRun empty_pipe = Run(args);
+        ASSERT_EQ(empty_pipe.status, 0) << empty_pipe.err;
+        const std::string expected = s_Slurp(m_Dir / "r.out");
+        EXPECT_EQ(expected.empty(), std::string(format) == "11");
+        const struct {
+            const char* what;
+            const char* query;
+            const char* input;
+        } kinds[] = {
+            {"empty file", "empty.fa", ""},
+            {"blank file", "blank.fa", ""},
+            {"blank file as standard input", nullptr, "blank.fa"},
+            {"pipe of blank lines", nullptr, "pipe"},
+        };
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(kind.what);
+            fs::remove(m_Dir / "r.out");
+            std::vector<std::string> a = args;
+            if (kind.query)
+                a.insert(a.end(), {"-query", kind.query});
+            std::thread writer;
+            if (std::string(kind.input) == "pipe")
+                writer = std::thread([this] { std::ofstream(m_Dir / "pipe") << "\n  \n\n"; });
+            const SRun run = vorn_test::RunRpsTovin(m_Dir.string(), a, {}, kind.input);
+            if (writer.joinable())
+                writer.join();
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(s_Slurp(m_Dir / "r.out"), expected);
+        }
     }
 }
 
