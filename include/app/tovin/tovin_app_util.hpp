@@ -20,6 +20,7 @@ class CVornArguments;
 
 namespace objects {
 class CPssmWithParameters;
+class CSeq_id;
 }
 
 namespace tovin {
@@ -27,6 +28,10 @@ namespace tovin {
 /// True when nothing but white space is left; a stream that cannot tell its
 /// position (a pipe) is never empty.  Otherwise the stream is left where it was.
 bool IsIStreamEmpty(std::istream& in);
+
+/// Whether the query reader made `id` up for a query whose definition line
+/// gave none: a local id of "Query_" and a number.
+bool IsMadeUpQueryId(const objects::CSeq_id& id);
 
 /// Every argument from the program name on, each followed by one blank.
 std::string GetCmdlineArgs(const CVornArguments& arguments);

@@ -7,6 +7,7 @@
 #include <objects/scoremat/PssmFinalData.hpp>
 #include <objects/scoremat/PssmWithParameters.hpp>
 #include <objects/scoremat/Pssm.hpp>
+#include <objects/seqloc/Seq_id.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
@@ -191,6 +192,15 @@ bool IsIStreamEmpty(std::istream& in)
     in.clear();
     in.setstate(state);
     return false;
+}
+
+bool IsMadeUpQueryId(const CSeq_id& id)
+{
+    if (!id.IsLocal() || !id.GetLocal().IsStr())
+        return false;
+    const std::string& text = id.GetLocal().GetStr();
+    return text.size() > 6 && text.compare(0, 6, "Query_") == 0
+           && text.find_first_not_of("0123456789", 6) == std::string::npos;
 }
 
 std::string GetCmdlineArgs(const CVornArguments& arguments)

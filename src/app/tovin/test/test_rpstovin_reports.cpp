@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -134,7 +135,7 @@ TEST_F(RpsTovinReports, FailureInALaterBatchNamesTheQueryAndClosesTheReport)
                              env);
         EXPECT_EQ(run.status, 3) << run.err;
         EXPECT_NE(run.err.find("TOVIN engine error: "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("query 6 (lcl|Query_6)"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(" (query 6 (empty))\n"), std::string::npos) << run.err;
         EXPECT_TRUE(s_EndsWith(run.out, doc.ending)) << run.out;
         EXPECT_NE(run.out.find("query1"), std::string::npos) << "earlier batches are kept";
     }
@@ -175,7 +176,7 @@ TEST_F(RpsTovinReports, InternalFailuresEndWithTheirKindsLineAndStatus)
         {"duplicate ids",
          {"-query", "dup.fa", "-db", "profiles", "-parse_deflines", "-outfmt", "6"}, "", 1,
          "TOVIN query/options error: Each id must name one sequence: "
-         "Multiple seq-id matches found for lcl|dup1\n"},
+         "Multiple seq-id matches found for lcl|dup1 (query 2 (dup1))\n"},
         {"damaged header file", {"-query", "query.fa", "-db", "bad/profiles", "-outfmt", "6"},
          "", 2, "TOVIN Database error: Error: File ("},
         {"unknown archive format", {"-query", "query.fa", "-db", "profiles", "-outfmt", "11"},
@@ -332,6 +333,52 @@ TEST_F(RpsTovinReports, FullDeviceIsOneLineInEveryFormat)
                 lines.push_back(line);
         EXPECT_EQ(lines, std::vector<std::string>{"Error: [rpstovin] TOVIN failed to write output"})
             << run.err;
+    }
+}
+
+// A failure names the query as the user does: its ordinal and the first
+// word of its definition line, or the id it gave.  A damaged file of the
+// database is not the fault of the query that came upon it.
+TEST_F(RpsTovinReports, FailuresNameTheUsersQuery)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    Write("noresidues.fa", queries + ">myprot\n");
+    Write("unreadable.fa", queries + ">bad one\nMKV\x01LL\n");
+    fs::create_directories(m_Dir / "bad");
+    for (const auto& entry : fs::directory_iterator(m_Dir))
+        if (entry.path().stem() == "profiles")
+            fs::copy_file(entry.path(), m_Dir / "bad" / entry.path().filename());
+    Write("bad/profiles.rps", "xx");
+    const struct {
+        const char*              what;
+        std::vector<std::string> args;
+        const char*              batch_size;
+        int                      status;
+        const char*              named;
+    } cases[] = {
+        {"search, the query's own id", {"-query", "noresidues.fa", "-parse_deflines"}, "100", 3,
+         " (query 6 (myprot))\n"},
+        {"record that does not read", {"-query", "unreadable.fa"}, "", 1, " (query 6)\n"},
+        {"record that does not read, later batch", {"-query", "unreadable.fa"}, "100", 1,
+         " (query 6)\n"},
+        {"damaged profile file", {"-query", "query.fa", "-db", "bad/profiles"}, "", 3, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "-db") == args.end())
+            args.insert(args.end(), {"-db", "profiles"});
+        args.insert(args.end(), {"-outfmt", "6"});
+        std::vector<std::pair<std::string, std::string>> env;
+        if (*c.batch_size)
+            env.push_back({"BATCH_SIZE", c.batch_size});
+        const SRun run = Run(args, env);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.named)
+            EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err.find(" (query"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Query_"), std::string::npos) << run.err;
     }
 }
 
