@@ -20,6 +20,7 @@ class CVornArguments;
 
 namespace objects {
 class CPssmWithParameters;
+class CSeq_id;
 }
 
 namespace tovin {
@@ -28,8 +29,22 @@ namespace tovin {
 /// position (a pipe) is never empty.  Otherwise the stream is left where it was.
 bool IsIStreamEmpty(std::istream& in);
 
+/// Whether the query reader made `id` up for a query whose definition line
+/// gave none: a local id of "Query_" and a number.
+bool IsMadeUpQueryId(const objects::CSeq_id& id);
+
 /// Every argument from the program name on, each followed by one blank.
 std::string GetCmdlineArgs(const CVornArguments& arguments);
+
+/// Refuses a run that would write over one of its own inputs, before any
+/// output is opened: the report (-out, with the numbered files of formats 13
+/// and 14) and the exported strategy against the query input, the imported
+/// strategy and the files of the database's volumes and alias files.  Files
+/// are compared by device and inode, so that no other name or link of an
+/// input passes.  `strategy_recovered`: RecoverSearchStrategy has read a
+/// strategy into `option_set`, which then says its database and queries.
+void CheckOutputsSpareInputs(const CArgs& args, const CTovinAppArgs& option_set,
+                             bool strategy_recovered);
 
 /// Whether the multi-file reports (formats 13 and 14) write their parts next
 /// to the named output file; standard output ("-") cannot hold them.

@@ -193,8 +193,12 @@ public:
         SResidues m_Residues;
     };
 
+    /// A field list with taxonomy names reports a missing taxonomy
+    /// database, unless `check_tax_db` is false: a writer that makes one
+    /// object per query has it said by the first only.
     CTovinTabularInfo(std::ostream& ostr, const std::string& format = kDfltArgTabularOutputFmt,
-                      EFieldDelimiter delim = eTab, bool parse_local_ids = false);
+                      EFieldDelimiter delim = eTab, bool parse_local_ids = false,
+                      bool check_tax_db = true);
     virtual ~CTovinTabularInfo();
 
     /// Id lists made from a record are looked up there first, and kept.

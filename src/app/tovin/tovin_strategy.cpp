@@ -10,6 +10,7 @@
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/tovininput/tovin_scope_src.hpp>
 #include <algo/tovin/tovininput/zevovezo_args.hpp>
+#include <app/tovin/tovin_app_util.hpp>
 #include <corelib/vornargs.hpp>
 #include <corelib/vornenv.hpp>
 #include <corelib/vorndiag.hpp>
@@ -88,14 +89,7 @@ private:
     {
         if (!bioseq.IsSetId() || bioseq.GetId().size() != 1)
             return false;
-        const CSeq_id& id = *bioseq.GetId().front();
-        if (!id.IsLocal() || !id.GetLocal().IsStr())
-            return false;
-        const std::string& text = id.GetLocal().GetStr();
-        if (text.size() <= 6 || text.compare(0, 6, "Query_") != 0
-            || text.find_first_not_of("0123456789", 6) != std::string::npos)
-            return false;
-        return !s_Title(bioseq).empty();
+        return IsMadeUpQueryId(*bioseq.GetId().front()) && !s_Title(bioseq).empty();
     }
 };
 

@@ -4,6 +4,7 @@
 #include <objtools/align_format/tabular.hpp>
 #include <objtools/align_format/defline_list.hpp>
 #include <objtools/align_format/align_format_util.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
 #include <corelib/vorndiag.hpp>
@@ -122,13 +123,13 @@ void s_DescribeSpecs(std::string& text, const TSpec* specs, size_t count)
     }
 }
 
-// Splits at the blank only; empty tokens are dropped.
-std::vector<std::string> s_SplitAtBlanks(const std::string& text)
+// Splits at the separator only; empty tokens are dropped.
+std::vector<std::string> s_SplitAt(const std::string& text, char separator)
 {
     std::vector<std::string> tokens;
     size_t pos = 0;
     while (pos <= text.size()) {
-        size_t end = text.find(' ', pos);
+        size_t end = text.find(separator, pos);
         if (end == std::string::npos) {
             end = text.size();
         }
@@ -291,7 +292,8 @@ void CTovinTabularInfo::SetTaxDbDownloadHost(const std::string& host)
 }
 
 CTovinTabularInfo::CTovinTabularInfo(std::ostream& ostr, const std::string& format,
-                                     EFieldDelimiter delim, bool parse_local_ids)
+                                     EFieldDelimiter delim, bool parse_local_ids,
+                                     bool check_tax_db)
     : m_Ostream(ostr),
       m_FieldDelimiter('\t'),
       m_QueryFrame(1),
@@ -311,7 +313,9 @@ CTovinTabularInfo::CTovinTabularInfo(std::ostream& ostr, const std::string& form
     x_SetFieldsToShow(format);
     x_ResetFields();
     x_SetFieldDelimiter(delim);
-    x_CheckTaxDB();
+    if (check_tax_db) {
+        x_CheckTaxDB();
+    }
 }
 
 CTovinTabularInfo::~CTovinTabularInfo()
@@ -350,7 +354,7 @@ void CTovinTabularInfo::x_SetFieldsToShow(const std::string& format)
         }
         return;
     }
-    const std::vector<std::string> tokens = s_SplitAtBlanks(format);
+    const std::vector<std::string> tokens = s_SplitAt(format, ' ');
     std::vector<std::string> unknown;
     for (const auto& token : tokens) {
         if (token == kDfltArgTabularOutputFmtTag) {
@@ -387,7 +391,7 @@ void CTovinTabularInfo::x_SetFieldsToShow(const std::string& format)
 
 void CTovinTabularInfo::x_AddDefaultFieldsToShow(void)
 {
-    for (const auto& keyword : s_SplitAtBlanks(kDfltArgTabularOutputFmt)) {
+    for (const auto& keyword : s_SplitAt(kDfltArgTabularOutputFmt, ' ')) {
         const auto it = m_FieldMap.find(keyword);
         if (it != m_FieldMap.end()) {
             x_AddFieldToShow(it->second);
@@ -430,10 +434,24 @@ void CTovinTabularInfo::x_CheckTaxDB(void)
     for (ETabularField field : m_FieldsToShow) {
         wants_names = wants_names  ||  (field >= eField_sscinames  &&  field <= eField_sskingdoms);
     }
-    if (wants_names  &&  SeqDB_ResolveDbPath(kSeqDBTaxIndexFileName).empty()) {
-        ERR_POST(Error << "Taxonomy name lookup from taxid requires installation of taxdb "
-                          "database with ftp://" << s_TaxDbHost() << "/tovin/db/taxdb.tar.gz");
+    if ( !wants_names  ||  !SeqDB_ResolveDbPath(kSeqDBTaxIndexFileName).empty() ) {
+        return;
     }
+    // The names are read from the index file and the data file beside it,
+    // in the first directory of the database search path that has them.
+    const std::string index = kSeqDBTaxIndexFileName;
+    std::string data = index;
+    data.back() = 'd';
+    std::string searched;
+    for (const std::string& dir : s_SplitAt(CSeqDB::GenerateSearchPath(), ':')) {
+        searched += (searched.empty() ? "" : ", ") + dir;
+    }
+    ERR_POST(Error << "Taxonomy name lookup from taxid requires installation of taxdb "
+                      "database with ftp://" << s_TaxDbHost() << "/tovin/db/taxdb.tar.gz: "
+                      "its files " << index << " and " << data << " belong in the working "
+                      "directory or a directory named by TOVINDB (in the environment or "
+                      "the [TOVIN] section of the configuration); looked for in "
+             << (searched.empty() ? std::string("no directory") : searched));
 }
 
 std::list<std::string> CTovinTabularInfo::GetAllFieldNames(void)

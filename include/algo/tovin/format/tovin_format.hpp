@@ -114,6 +114,12 @@ public:
     void SetQueryRange(const TSeqRange& range) { m_QueryRange = range; }
     void SetLineLength(size_t line_length) { m_LineLength = line_length; }
     void SetBaseFile(const std::string& base_file) { m_BaseFile = base_file; }
+    /// Formats 13 and 14 (the JSON and XML2 reports, one file per query)
+    /// write their n-th report, n from 1, to prefix + n + suffix, next to
+    /// the output file `base_file`.
+    static void ReportFileNaming(const std::string& base_file,
+                                 CFormattingArgs::EOutputFormat format, std::string& prefix,
+                                 std::string& suffix);
     Int8 GetDbTotalLength(void);
     bool x_IsVdbSearch(void) const { return m_IsVdbSearch; }
 
@@ -209,6 +215,9 @@ private:
     std::string m_SubjectTag;
     bool m_IsRemote;
     int m_QueriesFormatted = 0;
+    /// A missing taxonomy database is said by the run's first tabular
+    /// writer only.
+    bool m_TaxDbChecked = false;
     /// Subjects the organism reports left out, said once at the end.
     align_format::CTaxFormat::TLeftOut m_TaxLeftOut;
     bool m_IsMegaSearch;

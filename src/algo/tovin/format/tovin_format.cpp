@@ -465,7 +465,9 @@ void CTovinFormat::PrintEpilog(const CTovinOptions& options)
 {
     CTaxFormat::PostLeftOut(m_TaxLeftOut);
     if (m_OutputFormat == CFormattingArgs::eOutfmt_CommentedTabular) {
-        CTovinTabularInfo tabinfo(m_Out, m_CustomFormatSpec);
+        CTovinTabularInfo tabinfo(m_Out, m_CustomFormatSpec, CTovinTabularInfo::eTab, false,
+                                  !m_TaxDbChecked);
+        m_TaxDbChecked = true;
         tabinfo.PrintNumProcessed(m_QueriesFormatted);
         return;
     }
@@ -615,7 +617,8 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
                               m_OutputFormat == CFormattingArgs::eOutfmt_CommaSeparated
                                   ? CTovinTabularInfo::eComma
                                   : CTovinTabularInfo::eTab,
-                              false);
+                              false, !m_TaxDbChecked);
+    m_TaxDbChecked = true;
     tabinfo.SetBelieveLocalIds(m_BelieveQuery);
     tabinfo.SetIdLists(&m_TabularIds);
     if ((m_IsTwoSequences  &&  !m_BelieveQuery)  ||  m_IsRemote) {

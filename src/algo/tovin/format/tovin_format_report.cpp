@@ -9,6 +9,7 @@
 #include <algo/tovin/format/data4xmlformat.hpp>
 #include <algo/tovin/format/tovinxml2_format.hpp>
 #include <algo/tovin/format/tovinxml_format.hpp>
+#include "whole_write.hpp"
 #include <corelib/vornfile.hpp>
 #include <objects/tovinxml2/report_site.hpp>
 #include <corelib/vornexpt.hpp>
@@ -88,8 +89,8 @@ void CTovinFormat::x_PrintStructuredReport(const CSearchResults& results,
             m_OutputFormat == CFormattingArgs::eOutfmt_AsnText ? eSerial_AsnText
             : m_OutputFormat == CFormattingArgs::eOutfmt_AsnBinary ? eSerial_AsnBinary
                                                                    : eSerial_Json;
-        m_Out << MSerial_Format(format)
-              << *x_WrapAlignmentInSeqAnnot(aln_set, db_title);
+        CRef<CSeq_annot> annot = x_WrapAlignmentInSeqAnnot(aln_set, db_title);
+        WriteWhole(m_Out, [&](std::ostream& text) { text << MSerial_Format(format) << *annot; });
         return;
     }
     case CFormattingArgs::eOutfmt_Xml: {
@@ -246,15 +247,27 @@ void CTovinFormat::x_WriteXML2(const ITovinXML2ReportData& report_data)
         }
         TovinJSON_FormatReport(&report_data, &m_Out);
         break;
-    case CFormattingArgs::eOutfmt_Xml2Files:
-        TovinXML2_FormatReport(&report_data, s_ReportFileBase(m_BaseFile, true, true) + "_" +
-                                                 NStr::IntToString(n) + ".xml");
-        break;
-    default:
-        TovinJSON_FormatReport(&report_data, s_ReportFileBase(m_BaseFile, false, true) + "_" +
-                                                 NStr::IntToString(n) + ".json");
+    default: {
+        std::string prefix, suffix;
+        ReportFileNaming(m_BaseFile, m_OutputFormat, prefix, suffix);
+        const std::string file_name = prefix + NStr::IntToString(n) + suffix;
+        if (m_OutputFormat == CFormattingArgs::eOutfmt_Xml2Files) {
+            TovinXML2_FormatReport(&report_data, file_name);
+        } else {
+            TovinJSON_FormatReport(&report_data, file_name);
+        }
         break;
     }
+    }
+}
+
+void CTovinFormat::ReportFileNaming(const std::string& base_file,
+                                    CFormattingArgs::EOutputFormat format, std::string& prefix,
+                                    std::string& suffix)
+{
+    const bool is_xml = format == CFormattingArgs::eOutfmt_Xml2Files;
+    prefix = s_ReportFileBase(base_file, is_xml, true) + "_";
+    suffix = is_xml ? ".xml" : ".json";
 }
 
 void CTovinFormat::x_PrintXML2Epilog(void)
@@ -284,7 +297,13 @@ void CTovinFormat::x_GenerateXML2MasterFile(void)
           << "xs:schemaLocation=\"" << kXml2Namespace << " " << kXml2Namespace
           << "/data_specs/schema_alt/VORN_TovinOutput2.xsd\"\n"
           << ">\n";
-    const std::string base = NStr::XmlEncode(s_ReportFileBase(m_BaseFile, true, false));
+    // The reference is a URI: the name is percent-encoded first (a blank
+    // or a '%' would break it, a ':' would read as a scheme), then made
+    // attribute text.
+    std::string name = NStr::URLEncode(s_ReportFileBase(m_BaseFile, true, false),
+                                       NStr::eUrlEnc_PathPart);
+    NStr::ReplaceInPlace(name, ":", "%3A");
+    const std::string base = NStr::XmlEncode(name);
     for (int n = 1; n <= m_ReportFileCount; ++n) {
         m_Out << "\t<xi:include href=\"" << base << "_" << n << ".xml\"/>\n";
     }
@@ -326,8 +345,10 @@ void CTovinFormat::PrintArchive(CRef<CTovin4_archive> archive, std::ostream& out
                    "Unknown value of ARCHIVE_FORMAT: \"" + choice +
                        "\" (use xml, bin or leave it unset)");
     }
-    std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
-    os->Write(archive.GetPointer(), archive->GetThisTypeInfo());
+    WriteWhole(out, [&](std::ostream& text) {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, text));
+        os->Write(archive.GetPointer(), archive->GetThisTypeInfo());
+    });
 }
 
 void CTovinFormat::x_WriteArchive(CRef<CTovin4_archive> archive,

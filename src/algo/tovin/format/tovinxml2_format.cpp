@@ -1,6 +1,7 @@
 #include <algo/tovin/format/tovinxml2_format.hpp>
 
 #include "hsp_figures.hpp"
+#include "whole_write.hpp"
 
 #include <corelib/vornargs.hpp>
 #include <corelib/vorndiag.hpp>
@@ -420,36 +421,49 @@ void TovinJSON_PrintHeader(std::ostream* out_stream)
     *out_stream << "{\n\"TovinOutput2\": [\n";
 }
 
+namespace {
+
+// One report into the single document.  A failure is posted, and what was
+// written before it still reaches the output.
+template <class TWrite>
+void s_WriteReport(const ITovinXML2ReportData* data, std::ostream& out, const char* failure,
+                   TWrite write)
+{
+    WriteWhole(out, [&](std::ostream& text) {
+        try {
+            tovinxml2::CTovinOutput2 output;
+            s_FillTovinOutput(output, data);
+            write(output, text);
+        } catch (const CException& e) {
+            ERR_POST(Error << e.GetMsg() << e.what());
+        } catch (...) {
+            ERR_POST(Error << failure);
+        }
+    });
+}
+
+}  // namespace
+
 void TovinXML2_FormatReport(const ITovinXML2ReportData* data, std::ostream* out_stream)
 {
-    try {
-        tovinxml2::CTovinOutput2 output;
-        s_FillTovinOutput(output, data);
-        CTovinOStreamXml xml(*out_stream, eNoOwnership);
-        xml.SetEncoding(eEnc_Ascii);
-        xml.SetVerifyData(eSerialVerifyData_No);
-        xml.SetEnforcedStdXml(true);
-        xml.Write(&output, output.GetThisTypeInfo());
-    } catch (const CException& e) {
-        ERR_POST(Error << e.GetMsg() << e.what());
-    } catch (...) {
-        ERR_POST(Error << "XML format failed");
-    }
+    s_WriteReport(data, *out_stream, "XML format failed",
+                  [](const tovinxml2::CTovinOutput2& output, std::ostream& text) {
+                      CTovinOStreamXml xml(text, eNoOwnership);
+                      xml.SetEncoding(eEnc_Ascii);
+                      xml.SetVerifyData(eSerialVerifyData_No);
+                      xml.SetEnforcedStdXml(true);
+                      xml.Write(&output, output.GetThisTypeInfo());
+                  });
 }
 
 void TovinJSON_FormatReport(const ITovinXML2ReportData* data, std::ostream* out_stream)
 {
-    try {
-        tovinxml2::CTovinOutput2 output;
-        s_FillTovinOutput(output, data);
-        CTovinOStreamJson json(*out_stream, eNoOwnership);
-        json.SetDefaultStringEncoding(eEnc_Ascii);
-        json.Write(&output, output.GetThisTypeInfo());
-    } catch (const CException& e) {
-        ERR_POST(Error << e.GetMsg() << e.what());
-    } catch (...) {
-        ERR_POST(Error << "JSON format failed");
-    }
+    s_WriteReport(data, *out_stream, "JSON format failed",
+                  [](const tovinxml2::CTovinOutput2& output, std::ostream& text) {
+                      CTovinOStreamJson json(text, eNoOwnership);
+                      json.SetDefaultStringEncoding(eEnc_Ascii);
+                      json.Write(&output, output.GetThisTypeInfo());
+                  });
 }
 
 namespace {

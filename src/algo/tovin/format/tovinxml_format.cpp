@@ -23,6 +23,7 @@
 #include <objtools/align_format/showalign.hpp>
 #include <serial/objostrxml.hpp>
 
+#include <ios>
 #include <memory>
 #include <sstream>
 
@@ -394,6 +395,9 @@ void TovinXML_FormatReport(CTovinOutput& report, const ITovinXMLReportData* data
         } catch (const CException& e) {
             ERR_POST(Error << "Failed s_TovinXMLAddIteration " << label << e.what());
             return;
+        } catch (const std::ios_base::failure&) {
+            // The output's failure, not the query's: the program reports it.
+            throw;
         } catch (...) {
             ERR_POST(Error << "Failed s_TovinXMLAddIteration " << label);
             return;

@@ -344,11 +344,9 @@ void CStdCmdLineArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 namespace {
 
-/// The query file must be readable text, and the output must not replace
-/// it: the output is opened (and emptied) before a query is read.  Files
-/// are compared by device and inode, so that another name or a link to the
-/// queries is refused too.
-void s_CheckQueryAndOutputFiles(const CArgs& args)
+/// The query file must be readable text.  That no output replaces it is
+/// the program's check, made with its other inputs before this opens one.
+void s_CheckQueryFile(const CArgs& args)
 {
     if (!s_Given(args, kArgQuery))
         return;
@@ -356,28 +354,15 @@ void s_CheckQueryAndOutputFiles(const CArgs& args)
     struct stat query_info;
     const bool query_known = query == "-" ? fstat(STDIN_FILENO, &query_info) == 0
                                           : stat(query.c_str(), &query_info) == 0;
-    if (!query_known)
-        return;
-    if (S_ISDIR(query_info.st_mode))
+    if (query_known && S_ISDIR(query_info.st_mode))
         s_InvalidInput("Query input " + query + " is a directory");
-    if (!S_ISREG(query_info.st_mode) || !s_Given(args, kArgOutput))
-        return;
-    const std::string& output = args[kArgOutput].AsString();
-    struct stat output_info;
-    if (output == "-" || stat(output.c_str(), &output_info) != 0)
-        return;
-    if (output_info.st_dev == query_info.st_dev && output_info.st_ino == query_info.st_ino) {
-        s_InvalidInput("Output file " + output + " is the query input"
-                       + (query == "-" ? std::string() : " " + query)
-                       + ": writing the report would destroy the queries");
-    }
 }
 
 }  // namespace
 
 void CStdCmdLineArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions&)
 {
-    s_CheckQueryAndOutputFiles(args);
+    s_CheckQueryFile(args);
     if (s_Given(args, kArgQuery) && m_InputStream == nullptr) {
         if (m_GzipEnabled && s_IsGzipName(args[kArgQuery].AsString())) {
             m_DecompressIStream.reset(new CDecompressIStream(

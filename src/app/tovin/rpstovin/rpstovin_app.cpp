@@ -23,6 +23,7 @@
 #include <corelib/version.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objmgr/scope.hpp>
+#include <objtools/align_format/align_format_util.hpp>
 #include <objtools/readers/reader_exception.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 #include <objtools/tovin/services/tovin_services.hpp>
@@ -131,13 +132,32 @@ void s_CheckRemoteAlignments(const CSearchResultSet& results, CScope& scope)
     }
 }
 
-// "N (id)": N counts the run's queries from 1.
-std::string s_QueryOrdinalAndId(const CTovinQueryVector& batch, size_t index,
-                                size_t first_ordinal)
+// What the user calls a query: the first word of its definition line when
+// the reader made up its id, else that id; empty when it has neither.
+std::string s_QueryLabel(const CSeq_id* id, CScope& scope)
 {
-    const CSeq_id* id = batch.GetSeqLoc(index)->GetId();
-    return std::to_string(first_ordinal + index) + " ("
-           + (id ? id->AsFastaString() : std::string("no id")) + ")";
+    if (!id)
+        return std::string();
+    if (!IsMadeUpQueryId(*id))
+        return id->IsLocal() && id->GetLocal().IsStr() ? id->GetLocal().GetStr()
+                                                       : id->AsFastaString();
+    try {
+        const std::string title =
+            align_format::CAlignFormatUtil::GetTitle(scope.GetBioseqHandle(*id));
+        return title.substr(0, title.find(' '));
+    } catch (const CException&) {
+        // Named on the way out of a failure: the ordinal alone will do.
+        return std::string();
+    }
+}
+
+// "N (label)": N counts the run's queries from 1.
+std::string s_QueryOrdinalAndLabel(const CTovinQueryVector& batch, size_t index,
+                                   size_t first_ordinal)
+{
+    const std::string label =
+        s_QueryLabel(batch.GetSeqLoc(index)->GetId(), *batch.GetScope(index));
+    return std::to_string(first_ordinal + index) + (label.empty() ? "" : " (" + label + ")");
 }
 
 // The query a failed search of `batch` is about: the only one, or one
@@ -145,18 +165,66 @@ std::string s_QueryOrdinalAndId(const CTovinQueryVector& batch, size_t index,
 std::string s_FailedQuery(const CTovinQueryVector& batch, size_t first_ordinal)
 {
     if (batch.Size() == 1)
-        return "query " + s_QueryOrdinalAndId(batch, 0, first_ordinal);
+        return "query " + s_QueryOrdinalAndLabel(batch, 0, first_ordinal);
     for (size_t i = 0; i < batch.Size(); ++i) {
         const CSeq_id* id = batch.GetSeqLoc(i)->GetId();
         if (!id)
             continue;
         CBioseq_Handle seq = batch.GetScope(i)->GetBioseqHandle(*id);
         if (seq && seq.GetBioseqLength() == 0)
-            return "query " + s_QueryOrdinalAndId(batch, i, first_ordinal);
+            return "query " + s_QueryOrdinalAndLabel(batch, i, first_ordinal);
     }
-    return "one of queries " + s_QueryOrdinalAndId(batch, 0, first_ordinal) + " to "
-           + s_QueryOrdinalAndId(batch, batch.Size() - 1, first_ordinal);
+    return "one of queries " + s_QueryOrdinalAndLabel(batch, 0, first_ordinal) + " to "
+           + s_QueryOrdinalAndLabel(batch, batch.Size() - 1, first_ordinal);
 }
+
+// A damaged file of the database is its fault whichever query came upon it.
+bool s_IsDatabaseFault(const CException& e)
+{
+    if (dynamic_cast<const CSeqDBException*>(&e) != nullptr)
+        return true;
+    const CTovinException* search = dynamic_cast<const CTovinException*>(&e);
+    return search != nullptr && search->GetErrCode() == CTovinException::eRpsInit;
+}
+
+// The query input, counting the queries it has given: a failure while a
+// batch is read is about the query after the last one given.
+class CCountedQuerySource : public CTovinInputSource
+{
+public:
+    explicit CCountedQuerySource(CTovinInputSource& source) : m_Source(&source) {}
+
+    SSeqLoc GetNextSSeqLoc(CScope& scope) override
+    {
+        SSeqLoc query = m_Source->GetNextSSeqLoc(scope);
+        ++m_Given;
+        return query;
+    }
+    CRef<CTovinSearchQuery> GetNextSequence(CScope& scope) override
+    {
+        m_Last = m_Source->GetNextSequence(scope);
+        ++m_Given;
+        return m_Last;
+    }
+    bool End(void) override { return m_Source->End(); }
+
+    /// The query that failed to be read: "query N".
+    std::string NextQuery(void) const { return "query " + std::to_string(m_Given + 1); }
+    /// The query last given, when it is the one at fault: "query N (label)".
+    std::string LastQuery(void) const
+    {
+        if (m_Last.Empty())
+            return NextQuery();
+        CTovinQueryVector last;
+        last.AddQuery(m_Last);
+        return "query " + s_QueryOrdinalAndLabel(last, 0, m_Given);
+    }
+
+private:
+    CRef<CTovinInputSource> m_Source;
+    CRef<CTovinSearchQuery> m_Last;
+    size_t                  m_Given = 0;
+};
 
 // A structured report is closed as a whole document on the way out of a
 // failed run; the run's own error is the one reported.
@@ -222,7 +290,11 @@ int CRPSTovinApp::Run(void)
         const CArgs& args = GetArgs();
         CRef<CTovinOptionsHandle> opts_hndl;
         try {
-            if (RecoverSearchStrategy(args, m_CmdLineArgs.GetPointer()))
+            const bool strategy_recovered =
+                RecoverSearchStrategy(args, m_CmdLineArgs.GetPointer());
+            // Reading the options opens the outputs.
+            CheckOutputsSpareInputs(args, *m_CmdLineArgs, strategy_recovered);
+            if (strategy_recovered)
                 opts_hndl.Reset(&*m_CmdLineArgs->SetOptionsForSavedStrategy(args));
             else
                 opts_hndl.Reset(&*m_CmdLineArgs->SetOptions(args));
@@ -283,8 +355,12 @@ int CRPSTovinApp::Run(void)
 
         CRef<CStdCmdLineArgs> io_args = m_CmdLineArgs->GetStdCmdLineArgs();
         if (IsIStreamEmpty(io_args->GetInputStream())) {
+            // The run goes on to the report of no queries, the same as from
+            // an empty pipe; the note is for the user, not the archive.
+            const size_t kept = bah.GetMessages().size();
             LOG_POST(Warning << "Query is Empty!");
-            return 0;
+            if (bah.GetMessages().size() > kept)
+                bah.GetMessages().pop_back();
         }
         CRef<CFormattingArgs> fmt_args = m_CmdLineArgs->GetFormattingArgs();
         const bool archive = fmt_args->ArchiveFormatRequested(args);
@@ -295,7 +371,8 @@ int CRPSTovinApp::Run(void)
             || m_CmdLineArgs->GetSearchStrategyArgs()->GetExportStream(args) != nullptr);
         CRef<CTovinFastaInputSource> fasta(
             new CTovinFastaInputSource(io_args->GetInputStream(), iconfig));
-        CTovinInput input(fasta.GetPointer(), m_CmdLineArgs->GetQueryBatchSize());
+        CRef<CCountedQuerySource> counted(new CCountedQuerySource(*fasta));
+        CTovinInput input(counted.GetPointer(), m_CmdLineArgs->GetQueryBatchSize());
 
         if (!archive)
             bah.DoNotSaveMessages();
@@ -329,8 +406,8 @@ int CRPSTovinApp::Run(void)
 
         const unsigned int num_threads =
             static_cast<unsigned int>(m_CmdLineArgs->GetMTArgs()->GetNumThreads());
-        // The ordinal of the batch's first query, and what its failure is
-        // about once its queries are read.
+        // The ordinal of the batch's first query, and the query a failure
+        // is about.
         size_t first_ordinal = 1;
         std::string failed;
         // The query whose report is being written; named only on failure.
@@ -344,12 +421,22 @@ int CRPSTovinApp::Run(void)
                     query_batch = input.GetNextSeqBatch(*scope);
                 } catch (const CObjMgrException& e) {
                     // Two sequences of one id (-parse_deflines) cannot be
-                    // told apart: the input's fault.
-                    if (e.GetErrCode() != CObjMgrException::eFindConflict)
+                    // told apart: the input's fault, found as the second
+                    // is added to the batch.
+                    if (e.GetErrCode() != CObjMgrException::eFindConflict) {
+                        failed = counted->NextQuery();
                         throw;
+                    }
+                    failed = counted->LastQuery();
                     VORN_THROW(CInputException, eInvalidInput,
                                "Each id must name one sequence: " + e.GetMsg());
+                } catch (const CException&) {
+                    failed = counted->NextQuery();
+                    throw;
                 }
+                // Blank lines only: the input ended without another query.
+                if (query_batch->Empty())
+                    break;
                 CRef<IQueryFactory> queries(new CObjMgr_QueryFactory(*query_batch));
                 if (!is_remote)
                     CheckQueryIdsNotInDatabase(*query_batch, search_db);
@@ -392,9 +479,9 @@ int CRPSTovinApp::Run(void)
             }
         } catch (CException& e) {
             if (failed.empty() && formatting)
-                failed = "query " + s_QueryOrdinalAndId(*formatting, formatting_index,
-                                                        first_ordinal);
-            if (!failed.empty())
+                failed = "query " + s_QueryOrdinalAndLabel(*formatting, formatting_index,
+                                                           first_ordinal);
+            if (!failed.empty() && !s_IsDatabaseFault(e))
                 e.AddToMessage(" (" + failed + ")");
             s_CloseReport(formatter, fmt, opt);
             throw;

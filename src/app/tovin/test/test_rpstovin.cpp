@@ -352,9 +352,10 @@ TEST_F(RpsTovinRun, Cases)
         {"bad index file", s_Args({"-outfmt", "6"}), {},
          [](const std::string& dir) { s_WriteFile(dir + "/profiles.pin", "0123456789abcdef"); },
          2, {""}, {"TOVIN Database error: Error: Not a valid version 4 database."}},
+        // The report of no queries, as from an empty pipe.
         {"blank query file", s_OnQuery({}), {},
-         [](const std::string& dir) { s_Query(dir, "  \n\n \n"); }, 0, {""},
-         {"Query is Empty!"}},
+         [](const std::string& dir) { s_Query(dir, "  \n\n \n"); }, 0,
+         {"RPSTOVIN 2.7.1+", "Number of sequences in database:  50"}, {"Query is Empty!"}},
         {"blank query file, missing database", {"-query", "q.fa", "-db", "nosuch"}, {},
          [](const std::string& dir) { s_Query(dir, "\n\n"); }, 2, {""},
          {"TOVIN Database error: No alias or index file found"}},

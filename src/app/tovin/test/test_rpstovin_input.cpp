@@ -2,6 +2,8 @@
 // read with care: each refusal comes before anything is written.
 #include "rpstovin_run.hpp"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,36 +15,102 @@ class RpsTovinInput : public CRpsTovinRun
 {
 };
 
-// The report must never replace the queries, whatever name reaches them.
-TEST_F(RpsTovinInput, OutputNamingTheQueryFileIsRefused)
+// Every file under `dir` (links followed), with its bytes.
+std::map<std::string, std::string> s_Files(const fs::path& dir)
 {
-    const std::string queries = s_Slurp(m_Dir / "query.fa");
-    ASSERT_FALSE(queries.empty());
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            files[entry.path().string()] = s_Slurp(entry.path());
+    return files;
+}
+
+// No output may replace an input, whatever name reaches it: the run is
+// refused before anything is written.
+TEST_F(RpsTovinInput, OutputsNamingAnInputAreRefused)
+{
+    ASSERT_EQ(Run({"-db", "profiles", "-query", "query.fa", "-outfmt", "6",
+                   "-export_search_strategy", "saved.asn"})
+                  .status,
+              0);
     fs::create_symlink("query.fa", m_Dir / "link.fa");
+    fs::create_symlink("profiles.rps", m_Dir / "rps.link");
+    // An alias over the same profiles in a directory of their own.
+    fs::create_directories(m_Dir / "lib");
+    for (const char* ext : {".pin", ".phr", ".psq", ".rps", ".loo", ".aux", ".freq",
+                            ".wcounts", ".obsr"})
+        fs::copy_file(m_Dir / ("profiles" + std::string(ext)),
+                      m_Dir / "lib" / ("profiles" + std::string(ext)));
+    s_Put(m_Dir / "all.pal", "TITLE all\nDBLIST lib/profiles\n");
+    // Numbered report files a run of format 13 or 14 would write again.
+    fs::create_hard_link(m_Dir / "profiles.freq", m_Dir / "r_2.json");
+    fs::create_symlink("profiles.aux", m_Dir / "x_1.xml");
+    const std::string report_over_db = ": writing the report would destroy the database";
     struct SCase {
         const char*              what;
         std::vector<std::string> args;
         std::string              input;
+        std::vector<std::string> refusal;
     } cases[] = {
-        {"same name", {"-query", "query.fa", "-out", "query.fa"}, ""},
-        {"other path", {"-query", "query.fa", "-out", "./query.fa"}, ""},
-        {"link", {"-query", "query.fa", "-out", "link.fa"}, ""},
-        {"standard input", {"-out", "query.fa"}, "query.fa"},
+        {"same name", {"-query", "query.fa", "-out", "query.fa"}, "",
+         {"Output file query.fa is the query input query.fa: writing the report would destroy "
+          "the queries"}},
+        {"other path", {"-query", "query.fa", "-out", "./query.fa"}, "", {"is the query input"}},
+        {"link", {"-query", "query.fa", "-out", "link.fa"}, "", {"is the query input"}},
+        {"standard input", {"-out", "query.fa"}, "query.fa",
+         {"Output file query.fa is the query input: writing the report"}},
+        {"strategy over the queries", {"-query", "query.fa", "-export_search_strategy", "query.fa"},
+         "",
+         {"Search strategy file query.fa is the query input query.fa: writing the strategy "
+          "would destroy the queries"}},
+        {"report over the strategy", {"-import_search_strategy", "saved.asn", "-out", "saved.asn"},
+         "",
+         {"Output file saved.asn is the imported search strategy saved.asn: writing the report "
+          "would destroy the strategy"}},
+        {"index file", {"-query", "query.fa", "-db", "profiles", "-out", "profiles.pin"}, "",
+         {"Output file profiles.pin is file ", "profiles.pin of the database profiles"
+                                                    + report_over_db}},
+        {"profile file through a link", {"-query", "query.fa", "-db", "profiles", "-out",
+                                         "rps.link"},
+         "", {"Output file rps.link is file ", "profiles.rps of the database profiles"}},
+        {"the strategy's database", {"-import_search_strategy", "saved.asn", "-out",
+                                     "profiles.psq"},
+         "", {"profiles.psq of the database profiles" + report_over_db}},
+        {"alias file", {"-query", "query.fa", "-db", "all", "-out", "all.pal"}, "",
+         {"all.pal of the database all" + report_over_db}},
+        {"volume of an alias", {"-query", "query.fa", "-db", "all", "-out", "lib/profiles.loo"},
+         "", {"lib/profiles.loo of the database all" + report_over_db}},
+        {"numbered JSON file", {"-query", "query.fa", "-db", "profiles", "-outfmt", "13",
+                                "-out", "r.json"},
+         "", {"Report file r_2.json is file ", "profiles.freq of the database profiles"}},
+        {"numbered XML2 file", {"-query", "query.fa", "-db", "profiles", "-outfmt", "14",
+                                "-out", "x.xml"},
+         "", {"Report file x_1.xml is file ", "profiles.aux of the database profiles"}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args = {"-db", "profiles", "-outfmt", "6"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "-import_search_strategy") == args.end()
+            && std::find(args.begin(), args.end(), "-db") == args.end())
+            args.insert(args.end(), {"-db", "profiles"});
+        const auto before = s_Files(m_Dir);
         SResult r = Run(args, "", c.input);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("is the query input"), std::string::npos) << r.err;
-        EXPECT_EQ(s_Slurp(m_Dir / "query.fa"), queries);
+        EXPECT_EQ(r.err.rfind("Error: [rpstovin] TOVIN query/options error: ", 0), 0u) << r.err;
+        for (const std::string& part : c.refusal)
+            EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+        EXPECT_TRUE(s_Files(m_Dir) == before) << "a file was changed";
     }
-    // A copy is another file.
+    // Another file, even one beside the database, is written over.
     fs::copy_file(m_Dir / "query.fa", m_Dir / "copy.fa");
-    SResult r = Run({"-db", "profiles", "-outfmt", "6", "-query", "query.fa", "-out", "copy.fa"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(s_Slurp(m_Dir / "copy.fa").find("query1\t"), std::string::npos);
+    s_Put(m_Dir / "profiles.txt", "old\n");
+    for (const char* out : {"copy.fa", "profiles.txt"}) {
+        SCOPED_TRACE(out);
+        SResult r =
+            Run({"-db", "profiles", "-outfmt", "6", "-query", "query.fa", "-out", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(s_Slurp(m_Dir / out).find("query1\t"), std::string::npos);
+    }
 }
 
 TEST_F(RpsTovinInput, DirectoryAsQueryIsAnInputError)

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -130,7 +135,7 @@ TEST_F(RpsTovinReports, FailureInALaterBatchNamesTheQueryAndClosesTheReport)
                              env);
         EXPECT_EQ(run.status, 3) << run.err;
         EXPECT_NE(run.err.find("TOVIN engine error: "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("query 6 (lcl|Query_6)"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(" (query 6 (empty))\n"), std::string::npos) << run.err;
         EXPECT_TRUE(s_EndsWith(run.out, doc.ending)) << run.out;
         EXPECT_NE(run.out.find("query1"), std::string::npos) << "earlier batches are kept";
     }
@@ -171,7 +176,7 @@ TEST_F(RpsTovinReports, InternalFailuresEndWithTheirKindsLineAndStatus)
         {"duplicate ids",
          {"-query", "dup.fa", "-db", "profiles", "-parse_deflines", "-outfmt", "6"}, "", 1,
          "TOVIN query/options error: Each id must name one sequence: "
-         "Multiple seq-id matches found for lcl|dup1\n"},
+         "Multiple seq-id matches found for lcl|dup1 (query 2 (dup1))\n"},
         {"damaged header file", {"-query", "query.fa", "-db", "bad/profiles", "-outfmt", "6"},
          "", 2, "TOVIN Database error: Error: File ("},
         {"unknown archive format", {"-query", "query.fa", "-db", "profiles", "-outfmt", "11"},
@@ -218,23 +223,32 @@ TEST_F(RpsTovinReports, EmptyInputGivesTheReportOfNoQueries)
         << xml.out;
 }
 
+// The XML2 master file refers to its parts by URI: the name is
+// percent-encoded, then escaped as attribute text.  The JSON one names
+// them as strings.
 TEST_F(RpsTovinReports, MasterFilesEscapeTheOutputName)
 {
     const struct {
         const char* format;
         const char* out;
         const char* entry;
+        const char* part;
     } cases[] = {
-        {"13", "a\"b\\c.json", "{\"File\": \"a\\\"b\\\\c_1.json\" }"},
-        {"14", "a\"b<&c.xml", "<xi:include href=\"a&quot;b&lt;&amp;c_1.xml\"/>"},
+        {"13", "a\"b\\c.json", "{\"File\": \"a\\\"b\\\\c_1.json\" }", "a\"b\\c_1.json"},
+        {"14", "a\"b<&c.xml", "<xi:include href=\"a%22b%3C&amp;c_1.xml\"/>", "a\"b<&c_1.xml"},
+        {"14", "my results.xml", "<xi:include href=\"my%20results_1.xml\"/>",
+         "my results_1.xml"},
+        {"14", "a:b 100%.xml", "<xi:include href=\"a%3Ab%20100%25_1.xml\"/>",
+         "a:b 100%_1.xml"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(c.out);
         const SRun run = Run({"-query", "query.fa", "-db", "profiles", "-outfmt", c.format,
                               "-out", c.out});
         EXPECT_EQ(run.status, 0) << run.err;
         const std::string master = s_Slurp(m_Dir / c.out);
         EXPECT_NE(master.find(c.entry), std::string::npos) << master;
+        EXPECT_TRUE(fs::exists(m_Dir / c.part));
     }
 }
 
@@ -256,5 +270,134 @@ TEST_F(RpsTovinReports, DefinitionLinesAreWrittenAsUtf8)
         EXPECT_EQ(bytes.status, 0) << bytes.err;
         EXPECT_TRUE(s_IsUtf8(bytes.out));
         EXPECT_NE(bytes.out.find("end"), std::string::npos);
+    }
+}
+
+// An input without queries gives the report of no queries, the same whether
+// it is an empty or blank file, named or as standard input, or a pipe.
+TEST_F(RpsTovinReports, InputsWithoutQueriesGiveTheSameReport)
+{
+    Write("empty.fa", "");
+    Write("blank.fa", "  \n\n \n");
+    ASSERT_EQ(mkfifo((m_Dir / "pipe").c_str(), 0600), 0);
+    // The archive is written batch by batch: without one, nothing.
+    for (const char* format : {"0", "5", "7", "11", "13", "14", "15", "16"}) {
+        SCOPED_TRACE(format);
+        const std::vector<std::string> args = {"-db", "profiles", "-outfmt", format, "-out",
+                                               "r.out"};
+        const SRun empty_pipe = Run(args);
+        ASSERT_EQ(empty_pipe.status, 0) << empty_pipe.err;
+        const std::string expected = s_Slurp(m_Dir / "r.out");
+        EXPECT_EQ(expected.empty(), std::string(format) == "11");
+        const struct {
+            const char* what;
+            const char* query;
+            const char* input;
+        } kinds[] = {
+            {"empty file", "empty.fa", ""},
+            {"blank file", "blank.fa", ""},
+            {"blank file as standard input", nullptr, "blank.fa"},
+            {"pipe of blank lines", nullptr, "pipe"},
+        };
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(kind.what);
+            fs::remove(m_Dir / "r.out");
+            std::vector<std::string> a = args;
+            if (kind.query)
+                a.insert(a.end(), {"-query", kind.query});
+            std::thread writer;
+            if (std::string(kind.input) == "pipe")
+                writer = std::thread([this] { std::ofstream(m_Dir / "pipe") << "\n  \n\n"; });
+            const SRun run = vorn_test::RunRpsTovin(m_Dir.string(), a, {}, kind.input);
+            if (writer.joinable())
+                writer.join();
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(s_Slurp(m_Dir / "r.out"), expected);
+        }
+    }
+}
+
+// An output that cannot be written is reported by the program's line alone,
+// whatever writer met the failure.
+TEST_F(RpsTovinReports, FullDeviceIsOneLineInEveryFormat)
+{
+    for (const char* format : {"0", "5", "6", "7", "8", "9", "10", "11", "12", "15", "16", "18"}) {
+        SCOPED_TRACE(format);
+        const SRun run = Run({"-query", "query.fa", "-db", "profiles", "-outfmt", format,
+                              "-out", "/dev/full"});
+        EXPECT_EQ(run.status, 6) << run.err;
+        std::vector<std::string> lines;
+        std::istringstream err(run.err);
+        for (std::string line; std::getline(err, line);)
+            if (line.rfind("Warning: ", 0) != 0)
+                lines.push_back(line);
+        EXPECT_EQ(lines, std::vector<std::string>{"Error: [rpstovin] TOVIN failed to write output"})
+            << run.err;
+    }
+}
+
+// A failure names the query as the user does: its ordinal and the first
+// word of its definition line, or the id it gave.  A damaged file of the
+// database is not the fault of the query that came upon it.
+TEST_F(RpsTovinReports, FailuresNameTheUsersQuery)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    Write("noresidues.fa", queries + ">myprot\n");
+    Write("unreadable.fa", queries + ">bad one\nMKV\x01LL\n");
+    fs::create_directories(m_Dir / "bad");
+    for (const auto& entry : fs::directory_iterator(m_Dir))
+        if (entry.path().stem() == "profiles")
+            fs::copy_file(entry.path(), m_Dir / "bad" / entry.path().filename());
+    Write("bad/profiles.rps", "xx");
+    const struct {
+        const char*              what;
+        std::vector<std::string> args;
+        const char*              batch_size;
+        int                      status;
+        const char*              named;
+    } cases[] = {
+        {"search, the query's own id", {"-query", "noresidues.fa", "-parse_deflines"}, "100", 3,
+         " (query 6 (myprot))\n"},
+        {"record that does not read", {"-query", "unreadable.fa"}, "", 1, " (query 6)\n"},
+        {"record that does not read, later batch", {"-query", "unreadable.fa"}, "100", 1,
+         " (query 6)\n"},
+        {"damaged profile file", {"-query", "query.fa", "-db", "bad/profiles"}, "", 3, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "-db") == args.end())
+            args.insert(args.end(), {"-db", "profiles"});
+        args.insert(args.end(), {"-outfmt", "6"});
+        std::vector<std::pair<std::string, std::string>> env;
+        if (*c.batch_size)
+            env.push_back({"BATCH_SIZE", c.batch_size});
+        const SRun run = Run(args, env);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.named)
+            EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err.find(" (query"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Query_"), std::string::npos) << run.err;
+    }
+}
+
+// Taxonomy names without the taxonomy database: said once a run, naming
+// the files and where they were looked for.
+TEST_F(RpsTovinReports, MissingTaxonomyDatabaseIsSaidOnce)
+{
+    const std::string where = fs::canonical(m_Dir).string();
+    for (const char* format : {"6", "7", "10"}) {
+        SCOPED_TRACE(format);
+        const SRun run = Run({"-query", "query.fa", "-db", "profiles", "-outfmt",
+                              std::string(format) + " qseqid sseqid sscinames"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("N/A"), std::string::npos);
+        const std::string text = "Taxonomy name lookup from taxid requires installation of taxdb";
+        const size_t first = run.err.find(text);
+        EXPECT_NE(first, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(text, first + 1), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("taxdb.xti and taxdb.xtd"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("looked for in " + where), std::string::npos) << run.err;
     }
 }
