@@ -234,6 +234,14 @@ void CTovinFastaInputSource::x_InitInputReader(void)
         flags |= CFastaReader::fNoBodyCheck;
     flags |= m_ReadProteins ? CFastaReader::fProteinByDefault
                             : CFastaReader::fNucleotideByDefault;
+    // A type that is never guessed is the type of every record: an id that
+    // names the other kind must not change how the residues are read.
+    if (m_Config.GetMolTypeGuessMinLength() == kInvalidSeqPos)
+        flags |= CFastaReader::fFixedMolType;
+    // Two records of one id could not be told apart in the report, in one
+    // batch or in two.
+    if (m_Config.GetParseDeflines())
+        flags |= CFastaReader::fDistinctIds;
     const char* gen_delta = getenv("TOVININPUT_GEN_DELTA_SEQ");
     if (gen_delta == nullptr || *gen_delta == '\0')
         flags |= CFastaReader::fKeepRaw;

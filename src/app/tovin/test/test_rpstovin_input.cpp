@@ -129,6 +129,43 @@ TEST_F(RpsTovinInput, QueryWithTheIdOfADatabaseSequence)
     EXPECT_NE(r.out.find("TV_ORD_ID:9999\tfam045\t84.914"), std::string::npos) << r.out;
 }
 
+// Queries are proteins whatever their ids say: an id that names a
+// nucleotide record keeps every residue and the hit of the plain name.
+TEST_F(RpsTovinInput, IdsOfNucleotideRecordsKeepProteinResidues)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    const std::string first = queries.substr(0, queries.find("\n>") + 1);
+    for (const char* id : {"emb|X00001.1|", "vb|U00001.1|", "dbj|AB000001.1|",
+                           "tpg|BK000001.1|", "gnl|ti|5"}) {
+        SCOPED_TRACE(id);
+        s_Put(m_Dir / "one.fa", ">" + std::string(id) + first.substr(first.find(' ')));
+        SResult r = Run({"-db", "profiles", "-query", "one.fa", "-parse_deflines", "-outfmt",
+                         "6 sseqid evalue qlen"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "fam045\t6.03e-104\t290\n");
+    }
+}
+
+// Two queries of one id are refused wherever the batches end.
+TEST_F(RpsTovinInput, RepeatedIdRefusedWhateverTheBatches)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    s_Put(m_Dir / "twice.fa", queries + queries.substr(0, queries.find("\n>") + 1));
+    for (const char* env : {"", "BATCH_SIZE=1"}) {
+        SCOPED_TRACE(env);
+        SResult r = Run({"-db", "profiles", "-query", "twice.fa", "-parse_deflines", "-outfmt",
+                         "6"},
+                        env);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err.rfind("Error: [rpstovin] TOVIN query/options error: CFastaReader: "
+                              "Seq-id lcl|query1 is a duplicate around line ",
+                              0),
+                  0u)
+            << r.err;
+    }
+}
+
 // Values the engine cannot use are refused with the framework's message
 // before any search.
 TEST_F(RpsTovinInput, OptionValuesOutOfRange)
