@@ -147,6 +147,22 @@ TEST_F(RpsTovinInput, IdsOfNucleotideRecordsKeepProteinResidues)
     }
 }
 
+// The database's numbered kinds of id with a text tag name none of its
+// sequences: the search runs.
+TEST_F(RpsTovinInput, NumberedIdKindsWithTextTags)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    const std::string first = queries.substr(0, queries.find("\n>") + 1);
+    for (const char* id : {"gnl|TV_ORD_ID|abc", "gnl|PIG|abc", "gnl|ti|abc"}) {
+        SCOPED_TRACE(id);
+        s_Put(m_Dir / "one.fa", ">" + std::string(id) + first.substr(first.find(' ')));
+        SResult r = Run({"-db", "profiles", "-query", "one.fa", "-parse_deflines", "-outfmt",
+                         "6 sseqid evalue"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "fam045\t6.03e-104\n");
+    }
+}
+
 // Two queries of one id are refused wherever the batches end.
 TEST_F(RpsTovinInput, RepeatedIdRefusedWhateverTheBatches)
 {
