@@ -9,9 +9,11 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 #include <objmgr/bioseq_handle.hpp>
+#include <objmgr/objmgr_exception.hpp>
 #include <objmgr/seq_vector.hpp>
 #include <objmgr/seq_vector_ci.hpp>
 #include <objmgr/util/sequence.hpp>
+#include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>
 #include <objtools/readers/fasta_reader_utils.hpp>
 #include <objtools/readers/line_error.hpp>
@@ -138,15 +140,34 @@ CRef<CSeq_entry> CTovinInputReader::ReadOneSeq(ILineErrorListener* listener)
                                                | CSeq_id::fParse_LocalIfValid));
         if (id->IsLocal() && !(line.size() > 3 && line.compare(0, 4, "lcl|") == 0))
             id.Reset(new CSeq_id(line, CSeq_id::fParse_BareAccession | CSeq_id::fParse_BareGi));
-        if (m_BioseqMaker.Empty()) {
-            m_ScopeSrc.Reset(new CTovinScopeSource(m_DLConfig));
-            m_BioseqMaker.Reset(new CTovinBioseqMaker(m_ScopeSrc->NewScope()));
+        // The loaders post their fallbacks and retries as they go: shown
+        // when the sequence comes, replaced by one message when it fails.
+        CDiagCollectGuard held(eDiag_Fatal, eDiag_Info, CDiagCollectGuard::eAction_Print);
+        try {
+            if (m_BioseqMaker.Empty()) {
+                m_ScopeSrc.Reset(new CTovinScopeSource(m_DLConfig));
+                m_BioseqMaker.Reset(new CTovinBioseqMaker(m_ScopeSrc->NewScope()));
+            }
+            x_ValidateMoleculeType(id);
+            CRef<CBioseq> bioseq = m_BioseqMaker->CreateBioseqFromId(id, m_FetchResidues);
+            CRef<CSeq_entry> entry(new CSeq_entry);
+            entry->SetSeq(*bioseq);
+            return entry;
+        } catch (const CLoaderException& e) {
+            held.Release(CDiagCollectGuard::eAction_Discard);
+            // The first failure says why; the later ones wrap it.
+            const CException* cause = &e;
+            while (cause->GetPredecessor() != nullptr)
+                cause = cause->GetPredecessor();
+            const std::string msg = "Query " + line + " could not be fetched: " + cause->GetMsg();
+            if (e.GetErrCode() == CLoaderException::eConnectionFailed ||
+                e.GetErrCode() == CLoaderException::eNoConnection)
+                VORN_THROW_EX(nullptr, CTovinSystemException, eNetworkError, msg, eDiag_Error);
+            VORN_THROW_EX(nullptr, CInputException, eSeqIdNotFound, msg, eDiag_Error);
+        } catch (...) {
+            held.Release(CDiagCollectGuard::eAction_Discard);
+            throw;
         }
-        x_ValidateMoleculeType(id);
-        CRef<CBioseq> bioseq = m_BioseqMaker->CreateBioseqFromId(id, m_FetchResidues);
-        CRef<CSeq_entry> entry(new CSeq_entry);
-        entry->SetSeq(*bioseq);
-        return entry;
     } catch (const CSeqIdException& e) {
         // Not an identifier: the first data line of a record without defline.
         if (e.GetMsg().find("Malformatted ID") == std::string::npos)

@@ -182,6 +182,20 @@ TEST_F(RpsTovinInput, RepeatedIdRefusedWhateverTheBatches)
     }
 }
 
+// A query given by identifier that no server can deliver ends in one line
+// naming it and the reason, whatever the loaders posted on the way.
+TEST_F(RpsTovinInput, IdentifierWithoutAServer)
+{
+    fs::remove(m_Dir / "rpstovin.ini");
+    s_Put(m_Dir / "id.fa", "P69905\n");
+    SResult r = Run({"-db", "profiles", "-query", "id.fa", "-outfmt", "6"},
+                    "CONN_NAMERD_ENABLE=0 CONN_OLVANE_ENABLE=0 ID2_CONN_LOCAL_ENABLE=0");
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(r.err, "Error: [rpstovin] Network error: Query P69905 could not be fetched: "
+                     "cannot open connection: ID2\n");
+    EXPECT_EQ(r.out, "");
+}
+
 // Values the engine cannot use are refused with the framework's message
 // before any search.
 TEST_F(RpsTovinInput, OptionValuesOutOfRange)
