@@ -13,12 +13,17 @@
 #include <objmgr/seq_vector.hpp>
 #include <objmgr/seq_vector_ci.hpp>
 #include <objmgr/util/sequence.hpp>
+#include <corelib/vorn_system.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>
 #include <objtools/readers/fasta_reader_utils.hpp>
 #include <objtools/readers/line_error.hpp>
 #include <serial/iterator.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 namespace vorn {
 namespace tovin {
@@ -65,6 +70,27 @@ namespace {
 bool s_IsAsciiAlnum(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The longest query the search can take, so that a gap line announcing more
+// is refused before its residues are made.  The search reads a query in
+// windows of 5,000,000 residues at signed 32-bit offsets, and holds about
+// three bytes a residue (the reader's letters, the scope's copy and the
+// engine's block) in the memory this process may use.
+TSeqPos s_LongestQuery(void)
+{
+    const std::uint64_t kAddressable = 0x7FFFFFFF - 5000000;
+    const std::uint64_t kBytesPerResidue = 3;
+    std::uint64_t memory = GetPhysicalMemorySize();
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit;
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+            && (memory == 0 || limit.rlim_cur < memory))
+            memory = limit.rlim_cur;
+    }
+    if (memory == 0)
+        return TSeqPos(kAddressable);
+    return TSeqPos(std::min(kAddressable, memory / kBytesPerResidue));
 }
 
 }  // namespace
@@ -288,6 +314,7 @@ void CTovinFastaInputSource::x_InitInputReader(void)
     CRef<CSeqIdGenerator> generator(
         new CSeqIdGenerator(m_Config.GetLocalIdStart(), m_Config.GetLocalIdPrefix()));
     m_InputReader->SetIDGenerator(*generator);
+    m_InputReader->SetMaxSequenceLength(s_LongestQuery());
 }
 
 static CRef<CSeq_id> s_BestId(const CBioseq& bioseq)

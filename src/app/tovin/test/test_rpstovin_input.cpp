@@ -82,6 +82,28 @@ TEST_F(RpsTovinInput, GapLinesPastTheGreatestLength)
         << r.err;
 }
 
+// A gap line longer than the memory of the run allows for a query (three
+// bytes a residue) is refused at once, before its residues are made.
+TEST_F(RpsTovinInput, GapLinePastWhatTheMemoryAllows)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own reservations pass any such limit";
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's own reservations pass any such limit";
+#  endif
+#endif
+    s_Put(m_Dir / "rpstovin.ini", "[TOVIN]\nDATA_LOADERS=none\n[VORN]\nMemorySizeLimit=1024\n");
+    s_Put(m_Dir / "gap.fa", ">q1\nMKVLAAGIVGLLLAQWERTYIPASDFGHKLCVNMMKVLAA\n>?2000000000\n");
+    SResult r = Run({"-db", "profiles", "-query", "gap.fa", "-outfmt", "6"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("CFastaReader: Gap at line 3 makes the sequence longer than 357913941 "
+                         "residues"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 // A range typed past a query's end is the range searched: up to its last
 // residue, and the report's lengths and coverages are those of that range.
 TEST_F(RpsTovinInput, QueryRangePastTheEnd)
