@@ -166,9 +166,10 @@ CRef<CSeq_entry> CTovinInputReader::ReadOneSeq(ILineErrorListener* listener)
                                                | CSeq_id::fParse_LocalIfValid));
         if (id->IsLocal() && !(line.size() > 3 && line.compare(0, 4, "lcl|") == 0))
             id.Reset(new CSeq_id(line, CSeq_id::fParse_BareAccession | CSeq_id::fParse_BareGi));
-        // The loaders post their fallbacks and retries as they go: shown
-        // when the sequence comes, replaced by one message when it fails.
-        CDiagCollectGuard held(eDiag_Fatal, eDiag_Info, CDiagCollectGuard::eAction_Print);
+        // The loaders post their fallbacks and retries as they go: held
+        // from the post level up, shown when the sequence comes, replaced
+        // by one error when it fails.
+        CDiagCollectGuard held(eDiag_Fatal, eDiag_Fatal, CDiagCollectGuard::eAction_Print);
         try {
             if (m_BioseqMaker.Empty()) {
                 m_ScopeSrc.Reset(new CTovinScopeSource(m_DLConfig));
