@@ -7,6 +7,7 @@
 
 #include <algo/tovin/api/local_db_adapter.hpp>
 #include <algo/tovin/api/tovin_options_handle.hpp>
+#include <algo/tovin/api/tovin_results.hpp>
 #include <algo/tovin/api/uniform_search.hpp>
 #include <algo/tovin/tovininput/tovin_args.hpp>
 #include <algo/tovin/tovininput/tovin_query_vector.hpp>
@@ -46,6 +47,12 @@ std::string RegisterOMDataLoader(CRef<CSeqDB> db_handle);
 /// such a query is refused, naming the id.
 void CheckQueryIdsNotInDatabase(const CTovinQueryVector& queries,
                                 CRef<CSearchDatabase> search_db);
+
+/// The same, after the search, for a hit that the scope would answer with a
+/// query: a database without an index of the id's kind cannot say before
+/// that it holds the id.
+void CheckHitsAreNotQueries(const CSearchResultSet& results, objects::CScope& scope,
+                            CRef<CSearchDatabase> search_db);
 
 /// Which loaders resolve query identifiers: the search database comes first
 /// among the configured databases when the molecule types agree.

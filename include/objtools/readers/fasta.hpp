@@ -132,6 +132,11 @@ public:
     CSeqIdGenerator& SetIDGenerator(void) { return m_IDHandler->GetGenerator(); }
     void SetMaxIDLength(std::uint32_t max_len) { m_MaxIDLength = max_len; }
     std::uint32_t GetMaxIDLength(void) const { return m_MaxIDLength; }
+    /// A gap that takes a sequence past this many residues is refused
+    /// before anything is made for it; the gap record is signed, so the
+    /// bound is never above 2^31 - 1, which is also the default.
+    void SetMaxSequenceLength(TSeqPos max_len) { m_MaxSeqLength = max_len; }
+    TSeqPos GetMaxSequenceLength(void) const { return m_MaxSeqLength; }
     void SetMinGaps(TSeqPos min_gap, TSeqPos unknown_gap_size);
     /// Type -1 removes the default gap type.
     void SetGapLinkageEvidences(int type, const std::set<int>& evidences);
@@ -192,7 +197,7 @@ protected:
                                       TSeqPos range_start, TSeqPos range_end);
     std::string x_NucOrProt(void) const;
     /// Refuses a gap of `gap_length` that takes the current sequence past
-    /// the greatest length a sequence can hold (the gap record is signed).
+    /// the greatest length (see SetMaxSequenceLength).
     void x_CheckGapFits(std::uint64_t gap_length, std::uint32_t line_no) const;
 
     CSeq_inst::EMol x_DefaultMol(void) const;
@@ -225,6 +230,7 @@ protected:
     int                 m_Row;
     TSeqPos             m_Offset;
     std::uint32_t       m_MaxIDLength;
+    TSeqPos             m_MaxSeqLength = 0x7FFFFFFF;
     SGap::TNullableGapType m_gap_type;
     SGap::TLinkEvidSet  m_DefaultLinkageEvidence;
     TSeqTitles          m_CurrentSeqTitles;

@@ -6,8 +6,11 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
+#include <objects/seqalign/Seq_align.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/object_manager.hpp>
+#include <objmgr/tse_handle.hpp>
 #include <objtools/data_loaders/tovindb/tovindb_data_loader.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
@@ -48,6 +51,13 @@ void s_NoCompositionWithout(const std::vector<std::string>& missing,
                      << "needed for composition-based statistics.\n"
                      << (is_rpstovin ? "RPSTOVIN" : "VAREDEDAVI")
                      << " will be run without composition-based statistics.");
+}
+
+[[noreturn]] void s_QueryHasDatabaseId(const CSeq_id& id, const CSearchDatabase& db)
+{
+    VORN_THROW(CInputException, eInvalidInput,
+               "Query " + id.AsFastaString() + " has the id of a sequence of the database "
+                   + db.GetDatabaseName() + ": give the query another id");
 }
 
 }  // namespace
@@ -164,14 +174,29 @@ void CheckQueryIdsNotInDatabase(const CTovinQueryVector& queries, CRef<CSearchDa
                 continue;
             // The database may answer for an id its sequence does not carry.
             for (const CRef<CSeq_id>& listed : db->GetSeqIDs(oid)) {
-                if (listed->Compare(*id) == CSeq_id::eSeqIdMatch_Yes) {
-                    VORN_THROW(CInputException, eInvalidInput,
-                               "Query " + id->AsFastaString()
-                                   + " has the id of a sequence of the database "
-                                   + search_db->GetDatabaseName()
-                                   + ": give the query another id");
-                }
+                if (listed->Compare(*id) == CSeq_id::eSeqIdMatch_Yes)
+                    s_QueryHasDatabaseId(*id, *search_db);
             }
+        }
+    }
+}
+
+void CheckHitsAreNotQueries(const CSearchResultSet& results, CScope& scope,
+                            CRef<CSearchDatabase> search_db)
+{
+    if (search_db.Empty())
+        return;
+    for (const CRef<CSearchResults>& result : results) {
+        CConstRef<CSeq_align_set> aligns = result->GetSeqAlign();
+        if (aligns.Empty())
+            continue;
+        for (const CRef<CSeq_align>& align : aligns->Get()) {
+            const CSeq_id& subject = align->GetSeq_id(1);
+            // What the scope holds already answers: a query is there, and
+            // no database sequence is fetched for the question.
+            CBioseq_Handle held = scope.GetBioseqHandle(subject, CScope::eGetBioseq_LoadedOnly);
+            if (held && held.GetTSE_Handle().GetDataLoader() == nullptr)
+                s_QueryHasDatabaseId(subject, *search_db);
         }
     }
 }

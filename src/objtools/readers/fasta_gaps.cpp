@@ -11,6 +11,7 @@
 #include <objects/seqset/Bioseq_set.hpp>
 #include <serial/enumvalues.hpp>
 
+#include <algorithm>
 #include <map>
 
 namespace vorn {
@@ -229,13 +230,13 @@ bool CFastaReader::ParseGapLine(const CTempString& line, ILineErrorListener* lis
 
 void CFastaReader::x_CheckGapFits(std::uint64_t gap_length, std::uint32_t line_no) const
 {
-    const std::uint64_t kMaxLength = 0x7FFFFFFF;
+    const std::uint64_t max_length = std::min<std::uint64_t>(m_MaxSeqLength, 0x7FFFFFFF);
     const std::uint64_t length = std::uint64_t(m_CurrentPos) + m_TotalGapLength + gap_length;
-    if (length > kMaxLength) {
+    if (length > max_length) {
         throw CObjReaderParseException(
             DIAG_COMPILE_INFO, 0, CObjReaderParseException::eFormat,
             "CFastaReader: Gap at line " + std::to_string(line_no)
-                + " makes the sequence longer than " + std::to_string(kMaxLength)
+                + " makes the sequence longer than " + std::to_string(max_length)
                 + " residues",
             line_no);
     }

@@ -9,14 +9,21 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 #include <objmgr/bioseq_handle.hpp>
+#include <objmgr/objmgr_exception.hpp>
 #include <objmgr/seq_vector.hpp>
 #include <objmgr/seq_vector_ci.hpp>
 #include <objmgr/util/sequence.hpp>
+#include <corelib/vorn_system.hpp>
+#include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>
 #include <objtools/readers/fasta_reader_utils.hpp>
 #include <objtools/readers/line_error.hpp>
 #include <serial/iterator.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 namespace vorn {
 namespace tovin {
@@ -63,6 +70,27 @@ namespace {
 bool s_IsAsciiAlnum(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The longest query the search can take, so that a gap line announcing more
+// is refused before its residues are made.  The search reads a query in
+// windows of 5,000,000 residues at signed 32-bit offsets, and holds about
+// three bytes a residue (the reader's letters, the scope's copy and the
+// engine's block) in the memory this process may use.
+TSeqPos s_LongestQuery(void)
+{
+    const std::uint64_t kAddressable = 0x7FFFFFFF - 5000000;
+    const std::uint64_t kBytesPerResidue = 3;
+    std::uint64_t memory = GetPhysicalMemorySize();
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit;
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+            && (memory == 0 || limit.rlim_cur < memory))
+            memory = limit.rlim_cur;
+    }
+    if (memory == 0)
+        return TSeqPos(kAddressable);
+    return TSeqPos(std::min(kAddressable, memory / kBytesPerResidue));
 }
 
 }  // namespace
@@ -138,15 +166,35 @@ CRef<CSeq_entry> CTovinInputReader::ReadOneSeq(ILineErrorListener* listener)
                                                | CSeq_id::fParse_LocalIfValid));
         if (id->IsLocal() && !(line.size() > 3 && line.compare(0, 4, "lcl|") == 0))
             id.Reset(new CSeq_id(line, CSeq_id::fParse_BareAccession | CSeq_id::fParse_BareGi));
-        if (m_BioseqMaker.Empty()) {
-            m_ScopeSrc.Reset(new CTovinScopeSource(m_DLConfig));
-            m_BioseqMaker.Reset(new CTovinBioseqMaker(m_ScopeSrc->NewScope()));
+        // The loaders post their fallbacks and retries as they go: held
+        // from the post level up, shown when the sequence comes, replaced
+        // by one error when it fails.
+        CDiagCollectGuard held(eDiag_Fatal, eDiag_Fatal, CDiagCollectGuard::eAction_Print);
+        try {
+            if (m_BioseqMaker.Empty()) {
+                m_ScopeSrc.Reset(new CTovinScopeSource(m_DLConfig));
+                m_BioseqMaker.Reset(new CTovinBioseqMaker(m_ScopeSrc->NewScope()));
+            }
+            x_ValidateMoleculeType(id);
+            CRef<CBioseq> bioseq = m_BioseqMaker->CreateBioseqFromId(id, m_FetchResidues);
+            CRef<CSeq_entry> entry(new CSeq_entry);
+            entry->SetSeq(*bioseq);
+            return entry;
+        } catch (const CLoaderException& e) {
+            held.Release(CDiagCollectGuard::eAction_Discard);
+            // The first failure says why; the later ones wrap it.
+            const CException* cause = &e;
+            while (cause->GetPredecessor() != nullptr)
+                cause = cause->GetPredecessor();
+            const std::string msg = "Query " + line + " could not be fetched: " + cause->GetMsg();
+            if (e.GetErrCode() == CLoaderException::eConnectionFailed ||
+                e.GetErrCode() == CLoaderException::eNoConnection)
+                VORN_THROW_EX(nullptr, CTovinSystemException, eNetworkError, msg, eDiag_Error);
+            VORN_THROW_EX(nullptr, CInputException, eSeqIdNotFound, msg, eDiag_Error);
+        } catch (...) {
+            held.Release(CDiagCollectGuard::eAction_Discard);
+            throw;
         }
-        x_ValidateMoleculeType(id);
-        CRef<CBioseq> bioseq = m_BioseqMaker->CreateBioseqFromId(id, m_FetchResidues);
-        CRef<CSeq_entry> entry(new CSeq_entry);
-        entry->SetSeq(*bioseq);
-        return entry;
     } catch (const CSeqIdException& e) {
         // Not an identifier: the first data line of a record without defline.
         if (e.GetMsg().find("Malformatted ID") == std::string::npos)
@@ -234,6 +282,14 @@ void CTovinFastaInputSource::x_InitInputReader(void)
         flags |= CFastaReader::fNoBodyCheck;
     flags |= m_ReadProteins ? CFastaReader::fProteinByDefault
                             : CFastaReader::fNucleotideByDefault;
+    // A type that is never guessed is the type of every record: an id that
+    // names the other kind must not change how the residues are read.
+    if (m_Config.GetMolTypeGuessMinLength() == kInvalidSeqPos)
+        flags |= CFastaReader::fFixedMolType;
+    // Two records of one id could not be told apart in the report, in one
+    // batch or in two.
+    if (m_Config.GetParseDeflines())
+        flags |= CFastaReader::fDistinctIds;
     const char* gen_delta = getenv("TOVININPUT_GEN_DELTA_SEQ");
     if (gen_delta == nullptr || *gen_delta == '\0')
         flags |= CFastaReader::fKeepRaw;
@@ -259,6 +315,7 @@ void CTovinFastaInputSource::x_InitInputReader(void)
     CRef<CSeqIdGenerator> generator(
         new CSeqIdGenerator(m_Config.GetLocalIdStart(), m_Config.GetLocalIdPrefix()));
     m_InputReader->SetIDGenerator(*generator);
+    m_InputReader->SetMaxSequenceLength(s_LongestQuery());
 }
 
 static CRef<CSeq_id> s_BestId(const CBioseq& bioseq)

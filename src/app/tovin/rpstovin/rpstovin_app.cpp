@@ -456,6 +456,7 @@ int CRPSTovinApp::Run(void)
                         failed = s_FailedQuery(*query_batch, first_ordinal);
                         throw;
                     }
+                    CheckHitsAreNotQueries(*results, *scope, search_db);
                 }
 
                 if (archive) {

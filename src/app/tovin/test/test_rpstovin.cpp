@@ -506,4 +506,28 @@ TEST_F(RpsTovinRun, HtmlReportsShowDataTextsAsText)
     }
 }
 
+// A query and a profile of one id would stand for each other in the report:
+// refused whether the database can look the id up before the search (its
+// string index) or learns it only from the hit.
+TEST_F(RpsTovinRun, QueryNamedAsAProfileWhateverTheIndexes)
+{
+    for (const bool index : {true, false}) {
+        const auto named = [index](const std::string& dir) {
+            example_db::SExampleDb db = *s_Db;
+            db.headers[44].ids = {"sp|Q00001.1|"};
+            example_db::WriteExampleDb(dir, db);
+            if (!index) {
+                fs::remove(dir + "/profiles.psi");
+                fs::remove(dir + "/profiles.psd");
+            }
+            const std::string all = s_ReadFile(dir + "/query.fa");
+            s_Query(dir, ">sp|Q00001.1|" + all.substr(all.find(' ')));
+        };
+        Check({index ? "string index" : "no string index",
+               s_OnQuery({"-outfmt", "6", "-parse_deflines"}), {}, named, 1, {""},
+               {"TOVIN query/options error: Query sp|Q00001.1| has the id of a sequence of "
+                "the database profiles: give the query another id"}});
+    }
+}
+
 }  // namespace

@@ -150,6 +150,28 @@ TEST_F(RpsTovinInput, GapLinesPastTheGreatestLength)
         << r.err;
 }
 
+// A gap line longer than the memory of the run allows for a query (three
+// bytes a residue) is refused at once, before its residues are made.
+TEST_F(RpsTovinInput, GapLinePastWhatTheMemoryAllows)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own reservations pass any such limit";
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's own reservations pass any such limit";
+#  endif
+#endif
+    s_Put(m_Dir / "rpstovin.ini", "[TOVIN]\nDATA_LOADERS=none\n[VORN]\nMemorySizeLimit=1024\n");
+    s_Put(m_Dir / "gap.fa", ">q1\nMKVLAAGIVGLLLAQWERTYIPASDFGHKLCVNMMKVLAA\n>?2000000000\n");
+    SResult r = Run({"-db", "profiles", "-query", "gap.fa", "-outfmt", "6"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("CFastaReader: Gap at line 3 makes the sequence longer than 357913941 "
+                         "residues"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 // A range typed past a query's end is the range searched: up to its last
 // residue, and the report's lengths and coverages are those of that range.
 TEST_F(RpsTovinInput, QueryRangePastTheEnd)
@@ -195,6 +217,73 @@ TEST_F(RpsTovinInput, QueryWithTheIdOfADatabaseSequence)
     r = Run({"-db", "profiles", "-query", "clash.fa", "-outfmt", "6", "-parse_deflines"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("TV_ORD_ID:9999\tfam045\t84.914"), std::string::npos) << r.out;
+}
+
+// Queries are proteins whatever their ids say: an id that names a
+// nucleotide record keeps every residue and the hit of the plain name.
+TEST_F(RpsTovinInput, IdsOfNucleotideRecordsKeepProteinResidues)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    const std::string first = queries.substr(0, queries.find("\n>") + 1);
+    for (const char* id : {"emb|X00001.1|", "vb|U00001.1|", "dbj|AB000001.1|",
+                           "tpg|BK000001.1|", "gnl|ti|5"}) {
+        SCOPED_TRACE(id);
+        s_Put(m_Dir / "one.fa", ">" + std::string(id) + first.substr(first.find(' ')));
+        SResult r = Run({"-db", "profiles", "-query", "one.fa", "-parse_deflines", "-outfmt",
+                         "6 sseqid evalue qlen"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "fam045\t6.03e-104\t290\n");
+    }
+}
+
+// The database's numbered kinds of id with a text tag name none of its
+// sequences: the search runs.
+TEST_F(RpsTovinInput, NumberedIdKindsWithTextTags)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    const std::string first = queries.substr(0, queries.find("\n>") + 1);
+    for (const char* id : {"gnl|TV_ORD_ID|abc", "gnl|PIG|abc", "gnl|ti|abc"}) {
+        SCOPED_TRACE(id);
+        s_Put(m_Dir / "one.fa", ">" + std::string(id) + first.substr(first.find(' ')));
+        SResult r = Run({"-db", "profiles", "-query", "one.fa", "-parse_deflines", "-outfmt",
+                         "6 sseqid evalue"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "fam045\t6.03e-104\n");
+    }
+}
+
+// Two queries of one id are refused wherever the batches end.
+TEST_F(RpsTovinInput, RepeatedIdRefusedWhateverTheBatches)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    s_Put(m_Dir / "twice.fa", queries + queries.substr(0, queries.find("\n>") + 1));
+    for (const char* env : {"", "BATCH_SIZE=1"}) {
+        SCOPED_TRACE(env);
+        SResult r = Run({"-db", "profiles", "-query", "twice.fa", "-parse_deflines", "-outfmt",
+                         "6"},
+                        env);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err.rfind("Error: [rpstovin] TOVIN query/options error: CFastaReader: "
+                              "Seq-id lcl|query1 is a duplicate around line ",
+                              0),
+                  0u)
+            << r.err;
+    }
+}
+
+// A query given by identifier that no server can deliver ends in one line
+// naming it and the reason, whatever the loaders posted on the way.
+TEST_F(RpsTovinInput, IdentifierWithoutAServer)
+{
+    fs::remove(m_Dir / "rpstovin.ini");
+    s_Put(m_Dir / "id.fa", "P69905\n");
+    SResult r = Run({"-db", "profiles", "-query", "id.fa", "-outfmt", "6"},
+                    "CONN_NAMERD_ENABLE=0 CONN_OLVANE_ENABLE=0 ID2_CONN_LOCAL_ENABLE=0");
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(r.err, "Error: [rpstovin] Network error: Query P69905 could not be fetched: "
+                     "cannot open connection: ID2 (query 1)\n");
+    EXPECT_EQ(r.out, "");
 }
 
 // Values the engine cannot use are refused with the framework's message

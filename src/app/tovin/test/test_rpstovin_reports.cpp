@@ -175,8 +175,8 @@ TEST_F(RpsTovinReports, InternalFailuresEndWithTheirKindsLineAndStatus)
     } cases[] = {
         {"duplicate ids",
          {"-query", "dup.fa", "-db", "profiles", "-parse_deflines", "-outfmt", "6"}, "", 1,
-         "TOVIN query/options error: Each id must name one sequence: "
-         "Multiple seq-id matches found for lcl|dup1 (query 2 (dup1))\n"},
+         "TOVIN query/options error: CFastaReader: Seq-id lcl|dup1 is a duplicate around "
+         "line 3 (query 2)\n"},
         {"damaged header file", {"-query", "query.fa", "-db", "bad/profiles", "-outfmt", "6"},
          "", 2, "TOVIN Database error: Error: File ("},
         {"unknown archive format", {"-query", "query.fa", "-db", "profiles", "-outfmt", "11"},

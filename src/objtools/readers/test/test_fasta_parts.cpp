@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace vorn;
@@ -207,10 +208,11 @@ TEST(BadResidues, PositionText)
 }
 
 CRef<CSeq_entry> s_Read(const std::string& text, int flags,
-                        ILineErrorListener* listener = nullptr)
+                        ILineErrorListener* listener = nullptr, TSeqPos max_length = 0x7FFFFFFF)
 {
     CMemoryLineReader lines(text.data(), text.size());
     F reader(lines, flags);
+    reader.SetMaxSequenceLength(max_length);
     return reader.ReadSet(0x7FFFFFFF, listener);
 }
 
@@ -266,32 +268,44 @@ TEST(Assembly, GapsAndRuns)
 }
 
 // Gaps are summed past 32 bits: a sequence they would take beyond the
-// greatest length is refused at the gap's line, whatever the gaps' form.
+// greatest length is refused at the gap's line, whatever the gaps' form;
+// a caller's smaller bound is the greatest length, a larger one is not.
 TEST(Assembly, GapsPastTheGreatestLength)
 {
     const int delta = F::fNucleotideByDefault | F::fGapsAsDelta | F::fNoPacking;
-    const struct { const char* input; int flags; std::uint32_t line; TSeqPos length; } cases[] = {
-        {">q\n>?2147483647\n>?2147483647\nAC\n", delta, 3, 0},
-        {">q\nAC\n>?2147483647\n", delta, 3, 0},
-        {">q\n>?2147483000\n>?647\n", delta, 0, 2147483647},
-        {">q\n>?2147483000\n>?648\n", delta, 3, 0},
-        {">q\n>?2147483647\n>?2147483647\nAC\n", F::fProteinByDefault | F::fKeepRaw, 3, 0},
-        {">q\nACGT\n>?2147483645\nACGT\n", F::fProteinByDefault | F::fKeepRaw, 3, 0},
-        {">q\nACGTN\nNNNN\n>?2147483643\n", delta | F::fNXRunsAsGaps, 4, 0},
+    const int raw = F::fProteinByDefault | F::fKeepRaw;
+    const TSeqPos kMax = 0x7FFFFFFF;
+    const struct {
+        const char* input; int flags; TSeqPos max; std::uint32_t line; TSeqPos length;
+    } cases[] = {
+        {">q\n>?2147483647\n>?2147483647\nAC\n", delta, kMax, 3, 0},
+        {">q\nAC\n>?2147483647\n", delta, kMax, 3, 0},
+        {">q\n>?2147483000\n>?647\n", delta, kMax, 0, 2147483647},
+        {">q\n>?2147483000\n>?648\n", delta, kMax, 3, 0},
+        {">q\n>?2147483647\n>?2147483647\nAC\n", raw, kMax, 3, 0},
+        {">q\nACGT\n>?2147483645\nACGT\n", raw, kMax, 3, 0},
+        {">q\nACGTN\nNNNN\n>?2147483643\n", delta | F::fNXRunsAsGaps, kMax, 4, 0},
+        {">q\nMKLV\n>?6\n", raw, 10, 0, 10},
+        {">q\nMKLV\n>?7\n", raw, 10, 3, 0},
+        {">q\nMKLV\n>?3\n>?3\n", raw, 10, 0, 10},
+        {">q\nMKLV\n>?3\n>?4\n", raw, 10, 4, 0},
+        {">q\n>?2147483000\n>?648\n", delta, 0xFFFFFFFF, 3, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         if (c.line == 0) {
-            EXPECT_EQ(c.length, s_Read(c.input, c.flags)->GetSeq().GetInst().GetLength());
+            EXPECT_EQ(c.length,
+                      s_Read(c.input, c.flags, nullptr, c.max)->GetSeq().GetInst().GetLength());
             continue;
         }
         try {
-            s_Read(c.input, c.flags);
+            s_Read(c.input, c.flags, nullptr, c.max);
             ADD_FAILURE() << "read";
         } catch (const CObjReaderParseException& e) {
             EXPECT_EQ(CObjReaderParseException::eFormat, e.GetErrCode());
             EXPECT_EQ("CFastaReader: Gap at line " + std::to_string(c.line)
-                          + " makes the sequence longer than 2147483647 residues",
+                          + " makes the sequence longer than "
+                          + std::to_string(std::min(c.max, kMax)) + " residues",
                       e.GetMsg());
         }
     }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -399,6 +400,24 @@ static std::string s_Lower(std::string s)
     return s;
 }
 
+// The number of a tag; a text tag counts when `text_too` and it is a
+// decimal number.
+static bool s_NumberTag(const objects::CObject_id& tag, bool text_too, std::int64_t& number)
+{
+    if (tag.IsId()) {
+        number = tag.GetId();
+        return true;
+    }
+    if (!text_too || !tag.IsStr())
+        return false;
+    errno = 0;
+    const std::int64_t value = NStr::StringToInt8(tag.GetStr(), NStr::fS2N_NoThrow, 10);
+    if (errno != 0)
+        return false;
+    number = value;
+    return true;
+}
+
 ESeqDBIdType SeqDB_SimplifySeqid(CSeq_id& id, const std::string* text, std::int64_t& number,
                                  std::string& str, bool& simplified)
 {
@@ -420,21 +439,17 @@ ESeqDBIdType SeqDB_SimplifySeqid(CSeq_id& id, const std::string* text, std::int6
     case CSeq_id::e_General: {
         const objects::CDbtag& tag = id.GetGeneral();
         const std::string db = tag.IsSetDb() ? tag.GetDb() : std::string();
-        if (db == "TV_ORD_ID") {
-            number = tag.GetTag().GetId();
+        // Ordinal, PIG and trace ids are numbers: a tag that is none names
+        // no sequence of theirs and is looked up as the whole id, below.
+        const ESeqDBIdType kind = db == "TV_ORD_ID" ? eOidId
+                                  : db == "PIG"     ? ePigId
+                                  : db == "ti"      ? eTiId
+                                                    : eStringId;
+        if (kind != eStringId) {
+            if (!s_NumberTag(tag.GetTag(), kind == eTiId, number))
+                break;
             simplified = true;
-            return eOidId;
-        }
-        if (db == "PIG") {
-            number = tag.GetTag().GetId();
-            simplified = true;
-            return ePigId;
-        }
-        if (db == "ti") {
-            const objects::CObject_id& t = tag.GetTag();
-            number = t.IsStr() ? NStr::StringToInt8(t.GetStr(), 0, 10) : t.GetId();
-            simplified = true;
-            return eTiId;
+            return kind;
         }
         if (NStr::EqualNocase(db, "KELVO")) {
             str = s_Lower(id.AsFastaString());

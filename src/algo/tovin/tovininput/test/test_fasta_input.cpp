@@ -95,6 +95,23 @@ std::vector<SCase> s_Cases(void)
          {"CFastaReader: Near line 1, the sequence id string contains 'comma' symbol, which "
           "has been replaced with 'underscore' symbol. Please correct the sequence id string."},
          ""},
+        // Ids that name nucleotide records leave the residues protein ones.
+        {"parsed embl id", ">emb|X00001.1| t\nMKLVEFIPQ\n", true, false, nullptr, 10000,
+         {"emb|X00001.1||t|0-8|0|"}, {}, ""},
+        {"parsed vb id", ">vb|U00001.1|\nMKLVEFIPQ\n", true, false, nullptr, 10000,
+         {"vb|U00001.1|||0-8|0|"}, {}, ""},
+        {"parsed ddbj id", ">dbj|AB000001.1|\nMKLVEFIPQ\n", true, false, nullptr, 10000,
+         {"dbj|AB000001.1|||0-8|0|"}, {}, ""},
+        {"parsed tpg id", ">tpg|BK000001.1|\nMKLVEFIPQ\n", true, false, nullptr, 10000,
+         {"tpg|BK000001.1|||0-8|0|"}, {}, ""},
+        {"parsed trace id", ">gnl|ti|5\nMKLVEFIPQ\n", true, false, nullptr, 10000,
+         {"gnl|ti|5||0-8|0|"}, {}, ""},
+        // A repeated id is refused wherever the batches end.
+        {"repeated id in one batch", ">q5\nMK\n>q6\nMK\n>q5\nMK\n", true, false, nullptr,
+         10000, {}, {}, "CFastaReader: Seq-id lcl|q5 is a duplicate around line 5"},
+        {"repeated id in another batch", ">q5\nMK\n>q6\nMK\n>q5\nMK\n", true, false, nullptr,
+         2, {"lcl|q5||0-1|0|", "lcl|q6||0-1|0|"}, {},
+         "CFastaReader: Seq-id lcl|q5 is a duplicate around line 5"},
         {"parsed ids without a definition line", "MKLV\n", true, false, nullptr, 10000,
          {}, {}, "CFastaReader: Input doesn't start with a defline or comment around line 1"},
         {"upper-cased, lower case masked", ">q\nmkLVmk\n", false, true, nullptr, 10000,

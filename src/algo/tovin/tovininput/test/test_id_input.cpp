@@ -15,6 +15,8 @@
 #include <objmgr/object_manager.hpp>
 #include <objmgr/seq_vector.hpp>
 
+#include "diag_test_util.hpp"
+#include "env_guard.hpp"
 #include "seqdb_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -164,4 +166,26 @@ TEST(IdInput, IdentifierErrors)
             EXPECT_EQ(e.GetMsg(), c.message);
         }
     }
+}
+
+// The loaders' own posts on the way (a database not found locally, the
+// remote service that cannot be reached) give way to the one error.
+TEST(IdInput, LoaderPostsGiveWayToTheError)
+{
+    CEnvGuard namerd("CONN_NAMERD_ENABLE", "0");
+    CEnvGuard olvane("CONN_OLVANE_ENABLE", "0");
+    vorn_test::CDiagCapture capture(eDiag_Warning);
+    const SDataLoaderConfig config(s_IdDb().path + " " + s_IdDb().root + "/nosuch", true,
+                                   SDataLoaderConfig::eUseTovinDbDataLoader);
+    CMemoryLineReader lines("lcl|nosuch\n", 11);
+    CTovinInputReader reader(config, true, true, kInvalidSeqPos, lines,
+                             CFastaReader::fProteinByDefault);
+    try {
+        reader.ReadOneSeq();
+        ADD_FAILURE() << "no error";
+    } catch (const CInputException& e) {
+        EXPECT_EQ(e.GetMsg(), "Sequence ID not found: 'lcl|nosuch'");
+    }
+    for (const auto& post : capture.Posted())
+        ADD_FAILURE() << post.text;
 }

@@ -56,6 +56,11 @@ TEST(SeqDBSimplify, SeqidByChoice)
         {"ordinal", s_General("TV_ORD_ID", 9), eOidId, 9, "", 1},
         {"pig", s_General("PIG", 11), ePigId, 11, "", 1},
         {"ti string tag", s_General("ti", "123456789012"), eTiId, 123456789012LL, "", 1},
+        // Text where a number belongs names none of these: the whole id.
+        {"ordinal, text tag", s_General("TV_ORD_ID", "abc"), eStringId, 0,
+         "gnl|tv_ord_id|abc", 0},
+        {"pig, text tag", s_General("PIG", "abc"), eStringId, 0, "gnl|pig|abc", 0},
+        {"ti, text tag", s_General("ti", "abc"), eStringId, 0, "gnl|ti|abc", 0},
         {"kelvo any case", s_General("kElVo", "X1"), eStringId, 0, "gnl|kelvo|x1", -1},
         {"other general, string tag", s_General("Db", "TaG"), eStringId, 0, "tag", -1},
         {"other general, number", s_General("Db", 3), eStringId, 0, "gnl|db|3", 0},
@@ -83,8 +88,6 @@ TEST(SeqDBSimplify, SeqidByChoice)
     bool simplified = true;
     SeqDB_SimplifySeqid(*s_General("Db", 3), &text, number, str, simplified);
     EXPECT_EQ("whole|text", str);
-    EXPECT_THROW(SeqDB_SimplifySeqid(*s_General("PIG", "x"), nullptr, number, str, simplified),
-                 CException);
 }
 
 TEST(SeqDBSimplify, AccessionText)
