@@ -224,6 +224,12 @@ void s_WriteThreeVolumes(const std::string& dir, const example_db::SExampleDb& d
     example_db::WriteExampleVolumes(dir, db, 3);
 }
 
+// The framework ends a run that spends more processor time.
+void s_CpuMinute(const std::string& dir)
+{
+    s_WriteFile(dir + "/rpstovin.ini", "[TOVIN]\nDATA_LOADERS=none\n[VORN]\nCpuTimeLimit=60\n");
+}
+
 const std::vector<std::string> kStd = {"-query", "query.fa", "-db", "profiles"};
 
 std::vector<std::string> s_Args(std::vector<std::string> more)
@@ -423,6 +429,16 @@ TEST_F(RpsTovinRun, Cases)
          {""}, {}},
         {"prefetch limit not a number", s_Args({}), {{"PRE_FETCH_SEQS_LIMIT", "abc"}}, nullptr,
          1, {}, {"PRE_FETCH_SEQS_LIMIT"}},
+        // At so loose a cutoff the rescoring finds thousands of alignments
+        // in each window; a minute of processor time is far more than it
+        // needs.
+        {"smith-waterman rescoring at a loose cutoff, one alignment a profile",
+         s_Args({"-outfmt", "6", "-evalue", "1000000", "-use_sw_tback", "-max_hsps", "1"}), {},
+         s_CpuMinute, 0, {"query1\tfam045\t", "query5\t"}, {}},
+        {"smith-waterman rescoring at a loose cutoff, one profile a query",
+         s_Args({"-outfmt", "6", "-evalue", "1000000", "-use_sw_tback", "-max_target_seqs",
+                 "1"}),
+         {}, s_CpuMinute, 0, {"query1\tfam045\t", "query5\t"}, {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
