@@ -344,6 +344,12 @@ TEST_F(RpsTovinRun, Cases)
         {"bad index file", s_Args({"-outfmt", "6"}), {},
          [](const std::string& dir) { s_WriteFile(dir + "/profiles.pin", "0123456789abcdef"); },
          2, {""}, {"TOVIN Database error: Error: Not a valid version 4 database."}},
+        {"alias file stating no residues",
+         {"-query", "query.fa", "-db", "zero", "-outfmt", "6"}, {},
+         [](const std::string& dir) {
+             s_WriteFile(dir + "/zero.pal", "DBLIST profiles\nLENGTH 0\n");
+         },
+         2, {""}, {"TOVIN Database error: Error: File (", "zero.pal) is damaged: its total length"}},
         {"blank query file", s_OnQuery({}), {},
          [](const std::string& dir) { s_Query(dir, "  \n\n \n"); }, 0, {""},
          {"Query is Empty!"}},
