@@ -642,13 +642,9 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
             Tovin_ForbiddenRangesClear(forbidden);
             TovinCompo_Heap* heap = &heaps[qi / contexts_per_query];
             // Searched again after each alignment found, a window is kept
-            // whole where it fits.
-            Tovin_SmithWatermanTable* table =
-                win->nalign < 2 ? nullptr
-                                : Tovin_SmithWatermanTableNew(
-                                      subject_data.data, subject_data.length, query_data.data,
-                                      query_data.length, matrix, gp->gap_open, gp->gap_extend,
-                                      params->position_based, kSmithWatermanTableCells);
+            // whole, where it fits, once a second search is due.
+            Tovin_SmithWatermanTable* table = nullptr;
+            bool table_tried = false;
             for (;;) {
                 int score, qend, mend;
                 if (table)
@@ -707,6 +703,13 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
                                                    forbid_mend);
                 if (status != 0)
                     break;
+                if (!table_tried) {
+                    table_tried = true;
+                    table = Tovin_SmithWatermanTableNew(
+                        subject_data.data, subject_data.length, query_data.data,
+                        query_data.length, matrix, gp->gap_open, gp->gap_extend,
+                        params->position_based, kSmithWatermanTableCells);
+                }
                 if (table)
                     Tovin_SmithWatermanTableForbid(table, qstart, std::min(forbid_qend,
                                                                            forbidden->capacity),
