@@ -12,6 +12,10 @@ static const int kNearIdenticalMinLength = 50;
 
 namespace {
 
+// 4M cells of 13 bytes: the table of a window whose sides multiply to more
+// is not kept.
+const int64_t kSmithWatermanTableCells = int64_t(1) << 22;
+
 struct TovinCompo_Window {
     TovinCompo_Range      query_range;
     TovinCompo_Range      subject_range;
@@ -637,13 +641,19 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
         if (!skip) {
             Tovin_ForbiddenRangesClear(forbidden);
             TovinCompo_Heap* heap = &heaps[qi / contexts_per_query];
+            // Searched again after each alignment found, a window is kept
+            // whole, where it fits, once a second search is due.
+            Tovin_SmithWatermanTable* table = nullptr;
+            bool table_tried = false;
             for (;;) {
                 int score, qend, mend;
-                status = Tovin_SmithWatermanScoreOnly(&score, &mend, &qend, subject_data.data,
-                                                      subject_data.length, query_data.data,
-                                                      query_data.length, matrix, gp->gap_open,
-                                                      gp->gap_extend, params->position_based,
-                                                      forbidden);
+                if (table)
+                    Tovin_SmithWatermanTableBest(table, &score, &mend, &qend);
+                else
+                    status = Tovin_SmithWatermanScoreOnly(
+                        &score, &mend, &qend, subject_data.data, subject_data.length,
+                        query_data.data, query_data.length, matrix, gp->gap_open,
+                        gp->gap_extend, params->position_based, forbidden);
                 if (status != 0)
                     break;
                 // Nothing scores above 0: no local alignment is left, whatever
@@ -687,11 +697,25 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
                     break;
                 // The best score's end cell is forbidden even when the X-drop
                 // alignment stops short of it, so that the next search moves on.
-                status = Tovin_ForbiddenRangesPush(forbidden, qstart, std::max(qend, best_qend + 1),
-                                                   mstart, std::max(mend, best_mend));
+                const int forbid_qend = std::max(qend, best_qend + 1);
+                const int forbid_mend = std::max(mend, best_mend);
+                status = Tovin_ForbiddenRangesPush(forbidden, qstart, forbid_qend, mstart,
+                                                   forbid_mend);
                 if (status != 0)
                     break;
+                if (!table_tried) {
+                    table_tried = true;
+                    table = Tovin_SmithWatermanTableNew(
+                        subject_data.data, subject_data.length, query_data.data,
+                        query_data.length, matrix, gp->gap_open, gp->gap_extend,
+                        params->position_based, kSmithWatermanTableCells);
+                }
+                if (table)
+                    Tovin_SmithWatermanTableForbid(table, qstart, std::min(forbid_qend,
+                                                                           forbidden->capacity),
+                                                   mstart, forbid_mend);
             }
+            Tovin_SmithWatermanTableFree(table);
         }
         s_SeqDataRelease(&query_data);
         s_SeqDataRelease(&subject_data);

@@ -46,29 +46,90 @@
 
 namespace vorn {
 
+// Whether h lies inside g on the same frames and g scores at least as well.
+static bool s_Contains(const TovinHSP* g, const TovinHSP* h)
+{
+    return h->query.frame == g->query.frame && h->subject.frame == g->subject.frame
+           && h->query.offset >= g->query.offset && h->query.end <= g->query.end
+           && h->subject.offset >= g->subject.offset && h->subject.end <= g->subject.end
+           && g->score >= h->score;
+}
+
 // Removes HSPs that lie inside an earlier one of the same frames that
-// scores at least as well.
+// scores at least as well.  A list of many HSPs has its kept ones filed in
+// a grid over the positions, each under every square its box covers: an
+// HSP inside a box starts in one of them, so only the boxes filed under
+// its start square are asked.  A loose cutoff lets thousands through.
 void s_RemoveContained(TovinHSPList* list)
 {
-    int32_t kept = 1;
-    for (int32_t i = 1; i < list->hsp_count; ++i) {
-        TovinHSP* h = list->hsps[i];
-        bool contained = false;
-        for (int32_t j = 0; j < kept && !contained; ++j) {
-            const TovinHSP* g = list->hsps[j];
-            contained = h->query.frame == g->query.frame && h->subject.frame == g->subject.frame
-                        && h->query.offset >= g->query.offset && h->query.end <= g->query.end
-                        && h->subject.offset >= g->subject.offset
-                        && h->subject.end <= g->subject.end && g->score >= h->score;
+    const int32_t n = list->hsp_count;
+    int32_t kept = n > 0 ? 1 : 0;
+    enum { kGridFrom = 64 };
+    if (n < kGridFrom) {
+        for (int32_t i = 1; i < n; ++i) {
+            TovinHSP* h = list->hsps[i];
+            bool contained = false;
+            for (int32_t j = 0; j < kept && !contained; ++j)
+                contained = s_Contains(list->hsps[j], h);
+            if (contained)
+                Tovin_HSPFree(h);
+            else
+                list->hsps[kept++] = h;
         }
-        if (contained)
-            Tovin_HSPFree(h);
-        else
-            list->hsps[kept++] = h;
+    } else {
+        int32_t q_lo = INT32_MAX, q_hi = INT32_MIN, s_lo = INT32_MAX, s_hi = INT32_MIN;
+        for (int32_t i = 0; i < n; ++i) {
+            const TovinHSP* h = list->hsps[i];
+            q_lo = std::min(q_lo, h->query.offset);
+            q_hi = std::max(q_hi, h->query.end);
+            s_lo = std::min(s_lo, h->subject.offset);
+            s_hi = std::max(s_hi, h->subject.end);
+        }
+        // About one square per HSP.
+        const int64_t q_span = int64_t(q_hi) - q_lo + 1, s_span = int64_t(s_hi) - s_lo + 1;
+        int shift = 0;
+        while ((q_span >> shift) * (s_span >> shift) > n)
+            ++shift;
+        const int64_t q_cells = (q_span >> shift) + 1, s_cells = (s_span >> shift) + 1;
+        std::vector<std::vector<int32_t>> grid(static_cast<size_t>(q_cells * s_cells));
+        auto file = [&](int32_t at) {
+            const TovinHSP* g = list->hsps[at];
+            const int64_t q0 = (int64_t(g->query.offset) - q_lo) >> shift;
+            const int64_t q1 = (int64_t(g->query.end) - q_lo) >> shift;
+            const int64_t s0 = (int64_t(g->subject.offset) - s_lo) >> shift;
+            const int64_t s1 = (int64_t(g->subject.end) - s_lo) >> shift;
+            for (int64_t a = q0; a <= q1; ++a)
+                for (int64_t b = s0; b <= s1; ++b)
+                    grid[static_cast<size_t>(a * s_cells + b)].push_back(at);
+        };
+        file(0);
+        for (int32_t i = 1; i < n; ++i) {
+            TovinHSP* h = list->hsps[i];
+            bool contained = false;
+            // An HSP whose start is not inside its own box is asked of all.
+            if (h->query.offset <= h->query.end && h->subject.offset <= h->subject.end) {
+                const int64_t a = (int64_t(h->query.offset) - q_lo) >> shift;
+                const int64_t b = (int64_t(h->subject.offset) - s_lo) >> shift;
+                for (int32_t j : grid[static_cast<size_t>(a * s_cells + b)])
+                    if ((contained = s_Contains(list->hsps[j], h)))
+                        break;
+            } else {
+                for (int32_t j = 0; j < kept && !contained; ++j)
+                    contained = s_Contains(list->hsps[j], h);
+            }
+            if (contained) {
+                Tovin_HSPFree(h);
+            } else {
+                list->hsps[kept] = h;
+                if (h->query.offset <= h->query.end && h->subject.offset <= h->subject.end)
+                    file(kept);
+                ++kept;
+            }
+        }
     }
-    for (int32_t i = kept; i < list->hsp_count; ++i)
+    for (int32_t i = kept; i < n; ++i)
         list->hsps[i] = nullptr;
-    list->hsp_count = std::min(kept, list->hsp_count);
+    list->hsp_count = std::min(kept, n);
 }
 
 namespace {

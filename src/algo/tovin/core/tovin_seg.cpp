@@ -102,25 +102,28 @@ struct SEntropyTerms {
     // What a count's step down and up adds to a row's sum, near enough.
     std::vector<double> down, up;
 
+    // Built only for a window no longer than the sequence: the rows follow
+    // the sequence's length, not the window asked for.
     explicit SEntropyTerms(const SegParameters* p)
         : window(p->window), max_bogus(p->max_bogus),
-          terms(static_cast<size_t>(p->max_bogus + 1) * (p->window + 1), 0.0),
+          terms((static_cast<size_t>(p->max_bogus) + 1) * RowSize(), 0.0),
           down(terms.size(), 0.0), up(terms.size(), 0.0)
     {
         for (int b = 0; b <= max_bogus; ++b) {
             const int n = window - b;
-            double* t = &terms[b * (window + 1)];
+            double* t = &terms[b * RowSize()];
             for (int c = 1; c <= n; ++c)
                 t[c] = c * log(static_cast<double>(c) / n);
             for (int c = 0; c <= n; ++c) {
-                down[b * (window + 1) + c] = c > 0 ? t[c - 1] - t[c] : 0.0;
-                up[b * (window + 1) + c] = c < n ? t[c + 1] - t[c] : 0.0;
+                down[b * RowSize() + c] = c > 0 ? t[c - 1] - t[c] : 0.0;
+                up[b * RowSize() + c] = c < n ? t[c + 1] - t[c] : 0.0;
             }
         }
     }
-    const double* Row(int bogus) const { return terms.data() + bogus * (window + 1); }
-    const double* DownRow(int bogus) const { return down.data() + bogus * (window + 1); }
-    const double* UpRow(int bogus) const { return up.data() + bogus * (window + 1); }
+    size_t RowSize() const { return static_cast<size_t>(window) + 1; }
+    const double* Row(int bogus) const { return terms.data() + bogus * RowSize(); }
+    const double* DownRow(int bogus) const { return down.data() + bogus * RowSize(); }
+    const double* UpRow(int bogus) const { return up.data() + bogus * RowSize(); }
     /// The terms of the window's counts added in letter order. A zero count
     /// adds 0.0, which leaves the sum as it is, as skipping it would.
     double Sum(const SSegWindow& w) const
@@ -317,10 +320,10 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
                           const SEntropyTerms& terms, std::vector<SSegment>& out)
 {
     const int w = p->window;
-    const int downset = (w + 1) / 2 - 1;
-    const int upset = w - downset;
     if (length < w)
         return;
+    const int downset = (w - 1) / 2;  // (w + 1) / 2 - 1, without its overflow
+    const int upset = w - downset;
     std::vector<double> H(length, -1.0);
     // The entropies are only compared with the cutoffs. A running sum,
     // updated by the two counts a slide changes, stands in for the
@@ -418,7 +421,8 @@ static int s_Seg(const uint8_t* sequence, int length, int offset, SegParameters*
     for (int i = 0; i < length; ++i)
         letters[i] = seg_letters.of[sequence[i] & 0x7F];
     std::vector<SSegment> segs;
-    if (length > 0)
+    // A window longer than the sequence finds nothing: its tables are not made.
+    if (length > 0 && length >= params->window)
         s_SegSequence(letters.data(), length, 0, params, s_EntropyTermsFor(params), segs);
     if (params->merge_overlaps && !segs.empty()) {
         segs.front().end = std::min(segs.front().end, length - 1);

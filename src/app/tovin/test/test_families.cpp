@@ -126,6 +126,55 @@ TEST(FamiliesDb, RebuildsByteForByte)
     fs::remove_all(dir);
 }
 
+// The tool on a user's command line: help and mistakes give its usage and
+// write nothing; an alignment it cannot make a profile of is refused in
+// one plain line naming it.
+TEST(FamiliesDb, WriterToolCommandLine)
+{
+    const fs::path dir = fs::temp_directory_path() / ("families_tool_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "dna.sto") << "# STOCKHOLM 1.0\n"
+                                      "d1 ACGTACGTTCGAACGTAGGTACCT\nd2 ACGTTCGAACGTACGAACGTACCT\n"
+                                      "d3 TCGAACGTAGGTACGTACCTACGA\n//\n";
+    // Identical rows leave the PSSM engine no sequences to count.
+    std::ofstream(dir / "same.sto") << "# STOCKHOLM 1.0\n"
+                                       "p1 MKVLAAGIVALLLAAGCSSS\np2 MKVLAAGIVALLLAAGCSSS\n//\n";
+    const std::string usage = "usage: make_example_db DIR\n"
+                              "       make_example_db --seeds BASE TITLE SEED.sto...\n";
+    const struct {
+        std::vector<std::string> args;
+        int                      status;
+        std::string              out, err;
+    } cases[] = {
+        {{"-h"}, 0, usage, ""},
+        {{"--help"}, 0, usage, ""},
+        {{}, 2, "", usage},
+        {{"-x"}, 2, "", usage},
+        {{"--seeds", "db", "T"}, 2, "", usage},
+        {{"--seeds", "db", "T", "dna.sto"}, 1, "",
+         "make_example_db: dna.sto is not an alignment of protein sequences\n"},
+        {{"--seeds", "db", "T", "same.sto"}, 1, "",
+         "make_example_db: seed same: No sequences left after purging biased sequences in "
+         "multiple sequence alignment\n"},
+        {{"--seeds", "db", "T", "none.sto"}, 1, "", "make_example_db: cannot read none.sto\n"},
+    };
+    for (const auto& c : cases) {
+        std::string words;
+        for (const std::string& a : c.args)
+            words += a + " ";
+        const SOutcome run = vorn_test::RunProgram(MAKE_EXAMPLE_DB_PATH, dir.string(), c.args);
+        EXPECT_EQ(run.status, c.status) << words;
+        EXPECT_EQ(run.out, c.out) << words;
+        EXPECT_EQ(run.err, c.err) << words;
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            files += entry.path().extension() != ".sto";
+        EXPECT_EQ(files, 0u) << words;
+    }
+    fs::remove_all(dir);
+}
+
 /// One run of the table below: its arguments after the database's, the
 /// expected file of its standard output (none: empty) and of its standard
 /// error (none: empty), its status, and the files it writes beside the

@@ -233,6 +233,12 @@ void s_MoveIntoDirWithBlank(const std::string& dir)
             fs::rename(entry.path(), fs::path(dir) / "my dir" / entry.path().filename());
 }
 
+// The framework ends a run that spends more processor time.
+void s_CpuMinute(const std::string& dir)
+{
+    s_WriteFile(dir + "/rpstovin.ini", "[TOVIN]\nDATA_LOADERS=none\n[VORN]\nCpuTimeLimit=60\n");
+}
+
 const std::vector<std::string> kStd = {"-query", "query.fa", "-db", "profiles"};
 
 std::vector<std::string> s_Args(std::vector<std::string> more)
@@ -352,6 +358,12 @@ TEST_F(RpsTovinRun, Cases)
         {"bad index file", s_Args({"-outfmt", "6"}), {},
          [](const std::string& dir) { s_WriteFile(dir + "/profiles.pin", "0123456789abcdef"); },
          2, {""}, {"TOVIN Database error: Error: Not a valid version 4 database."}},
+        {"alias file stating no residues",
+         {"-query", "query.fa", "-db", "zero", "-outfmt", "6"}, {},
+         [](const std::string& dir) {
+             s_WriteFile(dir + "/zero.pal", "DBLIST profiles\nLENGTH 0\n");
+         },
+         2, {""}, {"TOVIN Database error: Error: File (", "zero.pal) is damaged: its total length"}},
         // The report of no queries, as from an empty pipe.
         {"blank query file", s_OnQuery({}), {},
          [](const std::string& dir) { s_Query(dir, "  \n\n \n"); }, 0,
@@ -461,6 +473,16 @@ TEST_F(RpsTovinRun, Cases)
          {""}, {}},
         {"prefetch limit not a number", s_Args({}), {{"PRE_FETCH_SEQS_LIMIT", "abc"}}, nullptr,
          1, {}, {"PRE_FETCH_SEQS_LIMIT"}},
+        // At so loose a cutoff the rescoring finds thousands of alignments
+        // in each window; a minute of processor time is far more than it
+        // needs.
+        {"smith-waterman rescoring at a loose cutoff, one alignment a profile",
+         s_Args({"-outfmt", "6", "-evalue", "1000000", "-use_sw_tback", "-max_hsps", "1"}), {},
+         s_CpuMinute, 0, {"query1\tfam045\t", "query5\t"}, {}},
+        {"smith-waterman rescoring at a loose cutoff, one profile a query",
+         s_Args({"-outfmt", "6", "-evalue", "1000000", "-use_sw_tback", "-max_target_seqs",
+                 "1"}),
+         {}, s_CpuMinute, 0, {"query1\tfam045\t", "query5\t"}, {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

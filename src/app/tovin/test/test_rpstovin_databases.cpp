@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -169,6 +170,25 @@ TEST_F(RpsTovinDatabases, DamagedSequenceFile)
                  for (int b = 3; b >= 0; --b)
                      f.put(static_cast<char>(v >> (8 * b) & 0xff));
              }
+         },
+         ".psq) is damaged"},
+        {"residue codes outside the alphabet",
+         [](const std::string& base, size_t) {
+             // The separators stay, so the offsets still fit.
+             std::string psq = s_Slurp(base + ".psq");
+             for (char& c : psq)
+                 if (c != 0)
+                     c = static_cast<char>(0xc8);
+             std::ofstream(base + ".psq", std::ios::binary | std::ios::trunc) << psq;
+         },
+         ".psq) is damaged: OID "},
+        {"sequence file of random bytes",
+         [](const std::string& base, size_t) {
+             std::mt19937 rng(4096);
+             std::string psq(4096, '\0');
+             for (char& c : psq)
+                 c = static_cast<char>(rng() & 0xff);
+             std::ofstream(base + ".psq", std::ios::binary | std::ios::trunc) << psq;
          },
          ".psq) is damaged"},
     };

@@ -7,6 +7,7 @@
 #include <corelib/vornstr.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vorn {
@@ -648,7 +649,32 @@ std::int64_t CSeqDBAliasNode::GetNumOIDs(const CSeqDBVolSet& volset) const
 
 std::uint64_t CSeqDBAliasNode::GetTotalLength(const CSeqDBVolSet& volset) const
 {
-    return s_Walk<CSeqDB_TotalLengthWalker>(*this, volset);
+    const std::uint64_t total = s_Walk<CSeqDB_TotalLengthWalker>(*this, volset);
+    // A stated total of no residues over volumes that hold some is a
+    // damaged file, as a volume's total that its offsets do not give is:
+    // the search's statistics would be made for an empty database.
+    if (const CSeqDBAliasNode* empty = x_FindEmptyTotal(volset))
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Error: File (" + empty->m_ThisName
+                                 + ") is damaged: its total length (LENGTH) of 0 residues "
+                                   "disagrees with the "
+                                 + std::to_string(empty->GetVolumeLength(volset))
+                                 + " its volumes hold.");
+    return total;
+}
+
+const CSeqDBAliasNode* CSeqDBAliasNode::x_FindEmptyTotal(const CSeqDBVolSet& volset) const
+{
+    const auto stated = m_Values.find("LENGTH");
+    if (stated != m_Values.end()) {
+        // What a file states stands for everything below it.
+        const std::uint64_t length = NStr::StringToUInt8(stated->second, NStr::fS2N_NoThrow);
+        return length == 0 && errno == 0 && GetVolumeLength(volset) > 0 ? this : nullptr;
+    }
+    for (const auto& sub : m_SubNodes)
+        if (const CSeqDBAliasNode* empty = sub->x_FindEmptyTotal(volset))
+            return empty;
+    return nullptr;
 }
 
 std::uint64_t CSeqDBAliasNode::GetTotalLengthStats(const CSeqDBVolSet& volset) const

@@ -252,6 +252,9 @@ private:
     void x_ReadValues(const CSeqDB_Path& fn, CSeqDBLockHold& locked);
     void x_ReadLine(const char* bp, const char* ep, std::string& name, std::string& value);
     void x_Tokenize(const std::string& dbnames);
+    /// The alias file of this subtree whose stated total of 0 residues
+    /// counts though its volumes hold some, or null.
+    const CSeqDBAliasNode* x_FindEmptyTotal(const CSeqDBVolSet& volset) const;
 
     CSeqDBAtlas&                        m_Atlas;
     std::string                         m_DBPath;

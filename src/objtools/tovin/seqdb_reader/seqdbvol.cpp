@@ -240,9 +240,43 @@ void CSeqDBVol::x_OpenSeqFile(void) const
     m_Atlas.Lock(locked);
     if (m_SeqFileOpened)
         return;
-    if (m_Idx->GetNumOIDs() != 0)
+    if (m_Idx->GetNumOIDs() != 0) {
         m_Seq.Reset(new CSeqDBSeqFile(m_Atlas, m_VolName, m_IsAA ? 'p' : 'n'));
+        if (m_IsAA) {
+            const size_t words = (static_cast<size_t>(m_Idx->GetNumOIDs()) + 63) / 64;
+            m_ResiduesChecked.reset(new std::atomic<std::uint64_t>[words]);
+            for (size_t w = 0; w < words; ++w)
+                m_ResiduesChecked[w].store(0, std::memory_order_relaxed);
+        }
+    }
     m_SeqFileOpened = true;
+}
+
+// Protein residues are vornstdaa codes 0 to 27.  The engine indexes its
+// score rows by them: a code past the alphabet is a damaged sequence file,
+// found when the OID is first read so that later reads cost a bit test.
+void CSeqDBVol::x_CheckResidues(int oid, const char* residues, int length) const
+{
+    enum { kProteinAlphabet = 28 };
+    std::atomic<std::uint64_t>& word = m_ResiduesChecked[static_cast<size_t>(oid) / 64];
+    const std::uint64_t bit = std::uint64_t(1) << (oid % 64);
+    if (word.load(std::memory_order_relaxed) & bit)
+        return;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(residues);
+    unsigned char top = 0;
+    for (int i = 0; i < length; ++i)
+        top = p[i] > top ? p[i] : top;
+    if (top >= kProteinAlphabet) {
+        const int at = static_cast<int>(
+            std::find_if(p, p + length, [](unsigned char c) { return c >= kProteinAlphabet; })
+            - p);
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Error: File (" + m_Seq->GetFileName() + ") is damaged: OID "
+                                 + std::to_string(oid) + " holds the residue code "
+                                 + std::to_string(p[at]) + " at position "
+                                 + std::to_string(at) + ", outside the protein alphabet.");
+    }
+    word.fetch_or(bit, std::memory_order_relaxed);
 }
 
 void CSeqDBVol::x_SeqRange(int oid, TIndx& start, TIndx& end) const
@@ -292,9 +326,13 @@ int CSeqDBVol::x_GetSequence(int oid, const char** buffer) const
     TIndx start = 0, end = 0;
     x_SeqRange(oid, start, end);
     const char* p = m_Seq->GetFileDataPtr(start, end);
+    if (m_IsAA) {
+        const int length = static_cast<int>(end - 1 - start);
+        x_CheckResidues(oid, p, length);
+        *buffer = p;
+        return length;
+    }
     *buffer = p;
-    if (m_IsAA)
-        return static_cast<int>(end - 1 - start);
     return static_cast<int>(4 * (end - start - 1) + (p[end - start - 1] & 3));
 }
 

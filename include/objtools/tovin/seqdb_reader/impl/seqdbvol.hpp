@@ -19,6 +19,7 @@
 #include <list>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -211,6 +212,9 @@ private:
     /// Start and end offsets of `oid` in the sequence file, checked
     /// against its length.
     void x_SeqRange(int oid, TIndx& start, TIndx& end) const;
+    /// Refuses a protein sequence holding a code outside the alphabet, the
+    /// first time the OID's residues are read.
+    void x_CheckResidues(int oid, const char* residues, int length) const;
 
     void x_OpenSeqFile(void) const;
     void x_OpenHdrFile(void) const;
@@ -283,6 +287,9 @@ private:
     mutable std::atomic<bool>            m_TiFileOpened;
     mutable std::atomic<bool>            m_HashFileOpened;
     mutable std::atomic<bool>            m_OidFileOpened;
+    // One bit per OID of a protein volume whose residues were checked; made
+    // with the sequence file.
+    mutable std::unique_ptr<std::atomic<std::uint64_t>[]> m_ResiduesChecked;
 };
 
 }  // namespace vorn

@@ -100,10 +100,16 @@ std::vector<int> s_Iterate(TovinSeqSrc* src, unsigned chunk)
 
 TEST(SeqDbSeqSrc, StatedLengthOfZeroIsStillADatabase)
 {
-    // A total of 0 would switch the engine to per-subject statistics.
+    // A total of 0 would switch the engine to per-subject statistics.  A
+    // stated 0 over volumes that hold residues is a damaged alias file; a
+    // database of empty volumes has a total of 0 all the same.
     CTempDir dir;
     const std::string alias = dir.Path() + "/zero";
     seqdb_test::WriteAliasFile(alias, {s_Dbs().prot}, "zero", {{"LENGTH", "0"}});
+    EXPECT_THROW(CSeqDB(alias, CSeqDB::eProtein), CSeqDBException);
+    const std::string empty = dir.Path() + "/empty";
+    seqdb_test::WriteProfileVolume(empty, seqdb_test::ConsensusFixture({}), {}, "empty");
+    seqdb_test::WriteAliasFile(alias, {empty}, "zero", {{"LENGTH", "0"}});
     CRef<CSeqDB> db(new CSeqDB(alias, CSeqDB::eProtein));
     ASSERT_EQ(db->GetTotalLength(), 0u);
     SSrc s(SeqDbTovinSeqSrcInit(db.GetPointer()));

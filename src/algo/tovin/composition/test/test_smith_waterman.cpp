@@ -49,6 +49,35 @@ int ReferenceScore(const std::vector<uint8_t>& q, const std::vector<uint8_t>& s,
     return best;
 }
 
+// The same table with forbidden cells losing their diagonal term; the best
+// cell is the first in row-major order.
+struct SBest {
+    int score, qend, send;
+    bool operator==(const SBest& o) const
+    {
+        return score == o.score && qend == o.qend && send == o.send;
+    }
+};
+SBest ReferenceBest(const std::vector<uint8_t>& q, const std::vector<uint8_t>& s, int32_t** m,
+                    int open, int extend, const std::vector<std::vector<bool>>& forbidden)
+{
+    const int NEG = -1000000;
+    size_t Q = q.size(), S = s.size();
+    std::vector<std::vector<int>> H(Q + 1, std::vector<int>(S + 1, 0)),
+        E(Q + 1, std::vector<int>(S + 1, NEG)), F(Q + 1, std::vector<int>(S + 1, NEG));
+    SBest best{0, 0, 0};
+    for (size_t i = 1; i <= Q; ++i)
+        for (size_t j = 1; j <= S; ++j) {
+            E[i][j] = std::max(E[i - 1][j] - extend, H[i - 1][j] - open - extend);
+            F[i][j] = std::max(F[i][j - 1] - extend, H[i][j - 1] - open - extend);
+            const int d = forbidden[i - 1][j - 1] ? 0 : H[i - 1][j - 1] + m[q[i - 1]][s[j - 1]];
+            H[i][j] = std::max({0, d, E[i][j], F[i][j]});
+            if (H[i][j] > best.score)
+                best = {H[i][j], int(i - 1), int(j - 1)};
+        }
+    return best;
+}
+
 }  // namespace
 
 TEST_F(SSwFixture, IdenticalSequencesAlignEndToEnd)
@@ -168,4 +197,75 @@ TEST_F(SSwFixture, PositionBasedRowsComeFromTheProfile)
     EXPECT_EQ(qend, 2);
     EXPECT_EQ(send, 3);
     Qmv_Int4MatrixFree(&pssm);
+}
+
+// A window searched again and again, each alignment found forbidding its
+// rectangle: the row-by-row search and the kept table find the same best
+// cell as the full table every time, however many intervals a row holds
+// and whichever way gaps lead around them.
+TEST_F(SSwFixture, RepeatedSearchesAgreeWithTheFullTable)
+{
+    std::mt19937 rng(29);
+    const struct {
+        int open, extend;
+    } costs[] = {{11, 1}, {2, 1}, {0, 1}, {5, 2}};
+    int searches = 0;
+    for (const auto& c : costs)
+        for (int round = 0; round < 12; ++round) {
+            // Repeats of one motif in both: many alignments per window.
+            std::vector<uint8_t> motif(3 + rng() % 5);
+            for (auto& x : motif)
+                x = rng() % 4;
+            auto fill = [&](size_t n) {
+                std::vector<uint8_t> v;
+                while (v.size() < n) {
+                    if (rng() % 3 == 0)
+                        v.insert(v.end(), motif.begin(), motif.end());
+                    else
+                        v.push_back(rng() % 4);
+                }
+                v.resize(n);
+                return v;
+            };
+            const std::vector<uint8_t> q = fill(10 + rng() % 40), s = fill(10 + rng() % 60);
+            const int Q = int(q.size()), S = int(s.size());
+            Tovin_ForbiddenRangesClear(&ranges);
+            std::vector<std::vector<bool>> forbidden(Q, std::vector<bool>(S, false));
+            Tovin_SmithWatermanTable* table = Tovin_SmithWatermanTableNew(
+                s.data(), S, q.data(), Q, matrix, c.open, c.extend, 0, int64_t(1) << 20);
+            ASSERT_NE(table, nullptr);
+            for (int found = 0; found < 60; ++found, ++searches) {
+                const SBest want = ReferenceBest(q, s, matrix, c.open, c.extend, forbidden);
+                SBest rows{}, kept{};
+                ASSERT_EQ(Tovin_SmithWatermanScoreOnly(&rows.score, &rows.send, &rows.qend,
+                                                       s.data(), S, q.data(), Q, matrix, c.open,
+                                                       c.extend, 0, &ranges),
+                          0);
+                Tovin_SmithWatermanTableBest(table, &kept.score, &kept.send, &kept.qend);
+                ASSERT_EQ(rows, want) << "open " << c.open << " round " << round << " search "
+                                      << found;
+                ASSERT_EQ(kept, want) << "open " << c.open << " round " << round << " search "
+                                      << found;
+                if (want.score <= 0)
+                    break;
+                int reached, ss, qs;
+                ASSERT_EQ(Tovin_SmithWatermanFindStart(&reached, &ss, &qs, s.data(), S, q.data(),
+                                                       matrix, c.open, c.extend, want.send,
+                                                       want.qend, want.score, 0, &ranges),
+                          0);
+                // Now and then a rectangle reaching past the window's end.
+                const int send = want.send + (found % 7 == 3 ? 100 : 0);
+                ASSERT_EQ(Tovin_ForbiddenRangesPush(&ranges, qs, want.qend + 1, ss, send), 0);
+                Tovin_SmithWatermanTableForbid(table, qs, want.qend + 1, ss, send);
+                for (int i = qs; i <= want.qend; ++i)
+                    for (int j = ss; j <= std::min(send, S - 1); ++j)
+                        forbidden[i][j] = true;
+            }
+            Tovin_SmithWatermanTableFree(table);
+        }
+    EXPECT_GT(searches, 500);
+    // A window larger than the table may be is searched row by row.
+    std::vector<uint8_t> a(40, 1);
+    EXPECT_EQ(Tovin_SmithWatermanTableNew(a.data(), 40, a.data(), 40, matrix, 11, 1, 0, 1599),
+              nullptr);
 }

@@ -494,6 +494,60 @@ TEST(CompositionCallbacks, ContainedHspsGiveWayToLargerOnes)
     }
 }
 
+// A loose cutoff leaves thousands of HSPs in a list: what stays is what the
+// plain rule keeps, each HSP asked of every earlier one kept.
+TEST(CompositionCallbacks, ContainedHspsOfALongListAsOfAShortOne)
+{
+    std::mt19937 rng(41);
+    for (int round = 0; round < 20; ++round) {
+        TovinHSPList* list = Tovin_HSPListNew(0);
+        struct SBox {
+            int q0, q1, s0, s1, frame, score;
+        };
+        std::vector<SBox> boxes;
+        const int n = 64 + int(rng() % 400);
+        for (int i = 0; i < n; ++i) {
+            // Nested boxes of all sizes, a few of another frame, some
+            // scores equal, now and then one inside out.
+            const int q0 = int(rng() % 300), s0 = int(rng() % 500);
+            const int qw = rng() % 4 ? int(rng() % 20) : int(rng() % 300);
+            const int sw = rng() % 4 ? int(rng() % 20) : int(rng() % 500);
+            SBox b{q0, q0 + qw, s0, s0 + sw, rng() % 9 ? 0 : 1, 10 * int(rng() % 30)};
+            if (rng() % 50 == 0)
+                std::swap(b.q0, b.q1);
+            TovinHSP* hsp = nullptr;
+            Tovin_HSPInit(b.q0, b.q1, b.s0, b.s1, b.q0, b.s0, 0, 0, int16_t(b.frame), b.score,
+                          nullptr, &hsp);
+            Tovin_HSPListSaveHSP(list, hsp);
+        }
+        Tovin_HSPListSortByScore(list);
+        for (int i = 0; i < list->hsp_count; ++i) {
+            const TovinHSP* h = list->hsps[i];
+            boxes.push_back({h->query.offset, h->query.end, h->subject.offset, h->subject.end,
+                             h->subject.frame, h->score});
+        }
+        std::vector<SBox> want;
+        for (const SBox& h : boxes) {
+            bool inside = false;
+            for (const SBox& g : want)
+                inside = inside
+                         || (h.frame == g.frame && h.q0 >= g.q0 && h.q1 <= g.q1 && h.s0 >= g.s0
+                             && h.s1 <= g.s1 && g.score >= h.score);
+            if (!inside)
+                want.push_back(h);
+        }
+        s_RemoveContained(list);
+        ASSERT_EQ(list->hsp_count, int(want.size())) << round;
+        for (int i = 0; i < list->hsp_count; ++i) {
+            const TovinHSP* h = list->hsps[i];
+            EXPECT_EQ(h->query.offset, want[i].q0) << round << " " << i;
+            EXPECT_EQ(h->subject.offset, want[i].s0) << round << " " << i;
+            EXPECT_EQ(h->score, want[i].score) << round << " " << i;
+        }
+        Tovin_HSPListFree(list);
+    }
+}
+
 TEST(CompositionCallbacks, XdropFromStartReachesTheScoreAndRestoresTheDrop)
 {
     SProteinScoring p(30);

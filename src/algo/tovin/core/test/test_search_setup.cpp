@@ -80,6 +80,31 @@ TEST(Seg, LowComplexityRuns)
     TovinSeqLocFree(locs);
 }
 
+// A window as long as the sequence or longer: no more work or memory than
+// the sequence asks for, and no arithmetic past the int range.
+TEST(Seg, WindowsAsLongAsTheSequenceOrLonger)
+{
+    const std::string run(290, 'Q');
+    const struct {
+        int  window;
+        bool masks;
+    } cases[] = {
+        {2147483647, false}, {2147483646, false}, {100000000, false},
+        {291, false},        {290, true},         {289, true},
+    };
+    for (const auto& c : cases) {
+        SegParameters* p = SegParametersNewAa();
+        p->window = c.window;
+        const TRanges got = s_Seg(run, p);
+        EXPECT_EQ(!got.empty(), c.masks) << c.window;
+        for (const auto& r : got) {
+            EXPECT_GE(r.first, 0) << c.window;
+            EXPECT_LE(r.second, 289) << c.window;
+        }
+        SegParametersFree(p);
+    }
+}
+
 // A plain SEG: every window's entropy and log-probability computed afresh,
 // the counts sorted, no running state. The filter must mask exactly what
 // this masks.

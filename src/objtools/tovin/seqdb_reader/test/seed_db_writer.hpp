@@ -196,7 +196,13 @@ inline void WriteSeedProfileDatabase(const std::string& base,
     std::vector<std::vector<std::uint8_t>> consensus;
     std::vector<SProfileHeader> headers;
     for (const SSeedAlignment& seed : seeds) {
-        SSeedProfile profile = SeedProfile(seed);
+        SSeedProfile profile;
+        try {
+            profile = SeedProfile(seed);
+        } catch (const CException& e) {
+            // Which seed the PSSM engine could not make a profile of.
+            throw std::runtime_error("seed " + seed.name + ": " + e.GetMsg());
+        }
         fx.profiles.push_back(profile.scores);
         fx.target_freqs.push_back(profile.target_freqs);
         fx.karlin_k.push_back(profile.karlin_k);

@@ -6,6 +6,8 @@
 
 #include "seqdbalias.hpp"
 
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+
 #include <corelib/vornfile.hpp>
 
 #include <gtest/gtest.h>
@@ -382,6 +384,49 @@ TEST(SeqDBAliasTotals, StatedValuesStandForWhatIsBelow)
     d.Alias("badnum", "NSEQ many\nDBLIST v1\n");
     SOpened bad(d.atlas, d.Path("badnum"));
     EXPECT_THROW(bad.alias->GetNumSeqs(bad.volset), CStringException);
+}
+
+// A counted total of 0 residues over volumes that hold some is refused,
+// naming the file; one not counted, or over empty volumes, is not.
+TEST(SeqDBAliasTotals, StatedLengthOfNoResidues)
+{
+    SDbDir d;
+    d.Volume("v1", 3);
+    d.Volume("v2", 4);
+    d.Volume("empty", 0);
+    d.Alias("zero", "LENGTH 0\nDBLIST v1\n");
+    d.Alias("zeros", "NSEQ 1\nLENGTH 000\nDBLIST v1 v2\n");
+    d.Alias("beside", "DBLIST zero v2\n");
+    d.Alias("over", "LENGTH 10\nDBLIST zero\n");
+    d.Alias("nothing", "LENGTH 0\nDBLIST empty\n");
+    d.Alias("small", "LENGTH 1\nDBLIST v1\n");
+    const auto damaged = [&](const std::string& name, int held) {
+        return std::make_pair(1, "Error: File (" + d.Path(name)
+                                     + ".pal) is damaged: its total length (LENGTH) of 0 "
+                                       "residues disagrees with the "
+                                     + std::to_string(held) + " its volumes hold.");
+    };
+    const struct {
+        const char*                 name;
+        std::pair<int, std::string> error;
+        std::uint64_t               total;
+    } cases[] = {
+        {"zero", damaged("zero", 3), 0},
+        {"zeros", damaged("zeros", 7), 0},
+        {"beside", damaged("zero", 3), 0},
+        {"over", {-1, "no error"}, 10},
+        {"nothing", {-1, "no error"}, 0},
+        {"small", {-1, "no error"}, 1},
+    };
+    for (const auto& c : cases) {
+        SOpened db(d.atlas, d.Path(c.name));
+        std::uint64_t total = 0;
+        EXPECT_EQ(c.error, ReaderError([&] { total = db.alias->GetTotalLength(db.volset); }))
+            << c.name;
+        EXPECT_EQ(c.total, total) << c.name;
+    }
+    // The program's open of the database says the same.
+    EXPECT_EQ(damaged("zero", 3), ReaderError([&] { CSeqDB db(d.Path("zero"), CSeqDB::eProtein); }));
 }
 
 TEST(SeqDBAliasTotals, WhenTotalsNeedAScan)

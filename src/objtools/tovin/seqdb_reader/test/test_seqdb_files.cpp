@@ -223,6 +223,36 @@ TEST(SeqDBVol, OffsetsPastTheSequenceFileAreRefused)
               ReaderError([&] { rvol->GetRawSeqAndAmbig(1, &p, nullptr, nullptr, g.locked); }).first);
 }
 
+// A protein code past the alphabet (0 to 27) is a damaged sequence file,
+// whichever road reads it and however often; the last code is not.
+TEST(SeqDBVol, ResidueCodesOutsideTheAlphabetAreRefused)
+{
+    SVolumeFiles f;
+    WriteBytes(f.Path("r.pin"), ProteinIndexBytes("t", "d", {3, 2, 4}));
+    WriteBytes(f.Path("r.psq"), ProteinSequenceBytes({{1, 27, 3}, {4, 28}, {200, 1, 1, 1}}));
+    auto vol = f.Open("r");
+    const char* p = nullptr;
+    EXPECT_EQ(3, vol->x_GetSequence(0, &p));
+    const std::string damaged = "Error: File (" + f.Path("r.psq") + ") is damaged: OID ";
+    const std::pair<int, std::string> second{
+        CSeqDBException::eFileErr,
+        damaged + "1 holds the residue code 28 at position 1, outside the protein alphabet."};
+    for (int time = 0; time < 2; ++time) {
+        const char* untouched = "x";
+        EXPECT_EQ(second, ReaderError([&] { vol->x_GetSequence(1, &untouched); })) << time;
+        EXPECT_STREQ("x", untouched);
+    }
+    char* buf = nullptr;
+    EXPECT_EQ(second, ReaderError([&] {
+                  vol->GetAmbigSeq(1, &buf, 0, eAllocNew, nullptr, nullptr, f.locked);
+              }));
+    EXPECT_EQ(nullptr, buf);
+    EXPECT_EQ(second, ReaderError([&] { vol->GetSeqData(1, 0, 1, f.locked); }));
+    EXPECT_EQ(damaged + "2 holds the residue code 200 at position 0, outside the protein "
+                        "alphabet.",
+              ReaderError([&] { vol->x_GetSequence(2, &p); }).second);
+}
+
 TEST(SeqDBVol, ProteinSlicesAndMasks)
 {
     SVolumeFiles f;
