@@ -61,7 +61,8 @@ public:
                                   ILineErrorListener* listener = nullptr) override;
 
     // The most Parent links a feature's walk to its ancestors examines (a
-    // chain that deep, or as many parents); past it the feature is refused.
+    // chain that deep, or as many parents), and the most grandparents a
+    // coding region is linked with; past it the links are refused.
     static constexpr size_t kMaxAncestorLinks = 64;
 
     static bool IsAlignmentData(const std::string& line);
