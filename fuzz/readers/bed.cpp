@@ -31,16 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         CMemoryLineReader lines(text.data(), text.size());
         CMessageListenerLenient listener;
         CRawBedTrack track;
-        // A line that is no record stays pending: stop when a call reads
-        // nothing new.
-        std::uint32_t before = 0;
-        int idle = 0;
-        while (!lines.AtEOF() && idle < 3) {
-            reader.ReadTrackData(lines, track, &listener);
-            if (lines.GetLineNumber() == before) {
-                ++idle;
+        // Every batch holds a record of its own line, and only the end of
+        // the input ends raw reading.
+        for (size_t calls = 0; reader.ReadTrackData(lines, track, &listener); ++calls) {
+            if (calls > size) {
+                std::abort();
             }
-            before = lines.GetLineNumber();
+        }
+        if (!lines.AtEOF()) {
+            std::abort();
         }
     }
     return 0;

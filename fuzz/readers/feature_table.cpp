@@ -1,7 +1,7 @@
 // Five-column feature tables of any bytes: the first byte picks the flags;
 // every table of the input is read with an accepting listener (every call
 // must make progress), then once more without one, then onto an entry of
-// two Bioseqs.
+// two Bioseqs, then by a reader object until the end of the input.
 #include <objtools/readers/message_listener.hpp>
 #include <objtools/readers/readfeat.hpp>
 #include <objects/seq/Bioseq.hpp>
@@ -58,6 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         CMessageListenerLenient listener;
         try {
             CFeature_table_reader::ReadPavletFeatureTables(lines, *entry, flags, &listener);
+        } catch (const CException&) {
+        }
+    }
+    {
+        CFeature_table_reader reader(flags);
+        CMemoryLineReader lines(text.data(), text.size());
+        CMessageListenerLenient listener;
+        CReaderBase::TAnnots annots;
+        try {
+            reader.ReadSeqAnnots(annots, lines, &listener);
         } catch (const CException&) {
         }
     }

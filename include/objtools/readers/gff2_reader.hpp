@@ -60,6 +60,11 @@ public:
     CRef<CSeq_entry> ReadSeqEntry(ILineReader& reader,
                                   ILineErrorListener* listener = nullptr) override;
 
+    // The most Parent links a feature's walk to its ancestors examines (a
+    // chain that deep, or as many parents), and the most grandparents a
+    // coding region is linked with; past it the links are refused.
+    static constexpr size_t kMaxAncestorLinks = 64;
+
     static bool IsAlignmentData(const std::string& line);
     static bool IsExon(CRef<CSeq_feat> feature);
     static bool IsCds(CRef<CSeq_feat> feature);
@@ -145,8 +150,8 @@ protected:
     bool xFeatureMergeCds(CRef<CSeq_feat> new_feature, CRef<CSeq_feat> existing);
     bool xFeatureMergeExon(CRef<CSeq_feat> new_feature, CRef<CSeq_feat> existing);
     bool x_HasTemporaryLocation(const CSeq_feat& feature);
-    void xSetAncestryLine(CSeq_feat& feature, const std::string& ancestor_id);
-    void xSetAncestorXrefs(CSeq_feat& feature, CSeq_feat& ancestor);
+    void xReportLineError(EDiagSev severity, ILineError::EProblem problem,
+                          const std::string& message, ILineErrorListener* listener);
     void xSetXrefFromTo(CSeq_feat& from, CSeq_feat& to);
 
     CMessageListenerLenient m_PrivateErrors;
@@ -163,8 +168,6 @@ protected:
 private:
     bool xMakeRecord(const std::string& line, std::unique_ptr<CGff2Record>& record,
                      ILineErrorListener* listener);
-    void xSetAncestryLine(CSeq_feat& feature, const std::string& ancestor_id,
-                          std::set<const CSeq_feat*>& visited);
 };
 
 } // namespace objects

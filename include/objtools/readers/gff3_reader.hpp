@@ -79,8 +79,6 @@ protected:
 
 private:
     bool xAddCodeBreak(const CGff2Record& record, ILineErrorListener* listener);
-    void xReportLineError(EDiagSev severity, ILineError::EProblem problem,
-                          const std::string& message, ILineErrorListener* listener);
     std::string xCdsKey(const CGff2Record& record, const std::string& parent_id);
     void xRememberRnaInterval(const CGff2Record& record, const CSeq_feat& feature);
 };

@@ -72,7 +72,8 @@ public:
     using CReaderBase::ReadSeqAnnot;
     CRef<CSerialObject> ReadObject(ILineReader& reader,
                                    ILineErrorListener* listener = nullptr) override;
-    /// The next table, read with flags 0 whatever the reader was built with.
+    /// The next table, read with flags 0 whatever the reader was built with;
+    /// null once the input is at its end.
     CRef<CSeq_annot> ReadSeqAnnot(ILineReader& reader,
                                   ILineErrorListener* listener = nullptr) override;
 

@@ -114,6 +114,7 @@ public:
     };
 
 protected:
+    bool xReadInit(void) override;
     bool xParseTrackLine(const std::string& line, ILineErrorListener* listener) override;
 
 private:
@@ -172,6 +173,9 @@ private:
     int                       m_TrackType;
     CRef<CSeq_annot>          m_Annot;
     ILineErrorListener*       m_pListener;   ///< of the current call
+    /// Held by the graphs made since ReadSeqAnnots began (or the reader was
+    /// made, for calls of ReadSeqAnnot alone).
+    std::uint64_t             m_GraphSlots;
 };
 
 } // namespace objects

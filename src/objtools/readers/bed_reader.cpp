@@ -152,8 +152,14 @@ size_t StrandColumn(const CBedReader::TColumns& columns)
 
 bool IsRawTrackOrBrowser(const std::string& line)
 {
-    return line == "browser" || line == "track" || line.compare(0, 8, "browser ") == 0 ||
-           line.compare(0, 6, "track ") == 0;
+    for (const std::string word : {"browser", "track"}) {
+        if (line.compare(0, word.size(), word) == 0 &&
+            (line.size() == word.size() || line[word.size()] == ' ' ||
+             line[word.size()] == '\t')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -876,20 +882,8 @@ void CBedReader::xSetFeatureColorByStrand(CRef<CUser_object> display,
 bool CBedReader::ReadTrackData(ILineReader& reader, CRawBedTrack& track,
                                ILineErrorListener* listener)
 {
-    if (m_BatchCount == m_BatchLimit) {
-        m_BatchCount = 0;
-        return xReadBedDataRaw(reader, track, listener);
-    }
-    std::string line;
-    while (xGetLine(reader, line)) {
-        m_BatchCount = 0;
-        if (IsRawTrackOrBrowser(line)) {
-            continue;
-        }
-        xUngetLine(reader);
-        return xReadBedDataRaw(reader, track, listener);
-    }
-    return false;
+    m_BatchCount = 0;
+    return xReadBedDataRaw(reader, track, listener);
 }
 
 bool CBedReader::xReadBedDataRaw(ILineReader& reader, CRawBedTrack& track,
@@ -898,10 +892,21 @@ bool CBedReader::xReadBedDataRaw(ILineReader& reader, CRawBedTrack& track,
     track.m_Records.clear();
     std::string line;
     while (xGetLine(reader, line)) {
+        // Track and browser lines are skipped wherever they stand, also
+        // right after a batch that ended at the limit; one ends the batch it
+        // interrupts.  A data line that is no record has been reported and
+        // is dropped, so that no later call stops at it again: only the end
+        // of the input ends raw reading.
+        if (IsRawTrackOrBrowser(line)) {
+            if (!track.m_Records.empty()) {
+                xUngetLine(reader);
+                break;
+            }
+            continue;
+        }
         CRawBedRecord record;
         if (!xReadBedRecordRaw(line, record, listener)) {
-            xUngetLine(reader);
-            break;
+            continue;
         }
         track.m_Records.push_back(record);
         if (++m_BatchCount == m_BatchLimit) {
@@ -914,8 +919,7 @@ bool CBedReader::xReadBedDataRaw(ILineReader& reader, CRawBedTrack& track,
 bool CBedReader::xReadBedRecordRaw(const std::string& line, CRawBedRecord& record,
                                    ILineErrorListener* listener)
 {
-    if (IsRawTrackOrBrowser(line) || line.compare(0, 8, "browser\t") == 0 ||
-        line.compare(0, 6, "track\t") == 0) {
+    if (IsRawTrackOrBrowser(line)) {
         return false;
     }
     TColumns columns = SplitLine(line);

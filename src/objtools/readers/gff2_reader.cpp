@@ -24,6 +24,9 @@
 #include <objects/seqset/Bioseq_set.hpp>
 
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace vorn {
 namespace objects {
@@ -56,6 +59,123 @@ bool sFeatureHasXref(const CSeq_feat& feature, const CFeat_id& id)
     }
     return false;
 }
+
+void s_AppendXref(CSeq_feat& from, const CSeq_feat& to)
+{
+    CRef<CSeqFeatXref> xref(new CSeqFeatXref);
+    xref->SetId().Assign(to.GetId());
+    from.SetXref().push_back(xref);
+}
+
+// Links features with their ancestors through "Parent" for one annotation.
+// Each feature's walk examines at most kMaxAncestorLinks Parent links, so
+// neither a long chain nor a wide web of parents costs more than that per
+// feature; the parents of a feature are resolved once per annotation.
+class CAncestorLinker
+{
+public:
+    explicit CAncestorLinker(const CGff2Reader::TIdToFeature& by_id) : m_ById(by_id) {}
+
+    // Cross-references the feature with every ancestor both ways, ancestors
+    // in depth-first order with parents as listed; false, and nothing linked,
+    // when more Parent links than the bound lie above the feature.
+    bool Link(CSeq_feat& feature)
+    {
+        std::vector<CSeq_feat*> ancestors;
+        std::unordered_set<const CSeq_feat*> seen{&feature};
+        struct SFrame {
+            const SParents* parents;
+            size_t next;
+            bool whole;
+        };
+        // The walk starts from the listed parents only; above them a
+        // "Parent" holding a comma is also tried as one id.
+        std::vector<SFrame> stack{{&xParents(feature), 0, false}};
+        size_t links = 0;
+        while (!stack.empty()) {
+            SFrame& top = stack.back();
+            CSeq_feat* next = nullptr;
+            if (top.next < top.parents->listed.size()) {
+                next = top.parents->listed[top.next++];
+            } else if (top.whole && top.parents->whole) {
+                next = top.parents->whole;
+                top.whole = false;
+            } else {
+                stack.pop_back();
+                continue;
+            }
+            if (++links > CGff2Reader::kMaxAncestorLinks) {
+                return false;
+            }
+            if (seen.insert(next).second) {
+                ancestors.push_back(next);
+                stack.push_back({&xParents(*next), 0, true});
+            }
+        }
+        for (CSeq_feat* ancestor : ancestors) {
+            xAddXref(feature, *ancestor);
+            xAddXref(*ancestor, feature);
+        }
+        return true;
+    }
+
+private:
+    struct SParents {
+        std::vector<CSeq_feat*> listed;
+        CSeq_feat* whole = nullptr;
+    };
+
+    const SParents& xParents(const CSeq_feat& feature)
+    {
+        auto found = m_Parents.find(&feature);
+        if (found != m_Parents.end()) {
+            return found->second;
+        }
+        SParents& parents = m_Parents[&feature];
+        const std::string& text = feature.GetNamedQual("Parent");
+        for (const auto& piece : s_SplitCommas(text)) {
+            if (CSeq_feat* parent = xFind(piece)) {
+                parents.listed.push_back(parent);
+            }
+        }
+        if (text.find(',') != std::string::npos) {
+            parents.whole = xFind(text);
+        }
+        return parents;
+    }
+
+    CSeq_feat* xFind(const std::string& id) const
+    {
+        if (id.empty()) {
+            return nullptr;
+        }
+        auto it = m_ById.find(id);
+        return it == m_ById.end() ? nullptr : it->second.GetPointer();
+    }
+
+    // The duplicate check looks in a set of the ids a feature points to,
+    // filled from its cross-references on first use: a feature with many
+    // descendants is not scanned once per descendant.
+    void xAddXref(CSeq_feat& from, const CSeq_feat& to)
+    {
+        auto found = m_XrefIds.find(&from);
+        if (found == m_XrefIds.end()) {
+            found = m_XrefIds.emplace(&from, std::unordered_set<int>()).first;
+            if (from.IsSetXref()) {
+                for (const auto& xref : from.GetXref()) {
+                    found->second.insert(xref->GetId().GetLocal().GetId());
+                }
+            }
+        }
+        if (found->second.insert(to.GetId().GetLocal().GetId()).second) {
+            s_AppendXref(from, to);
+        }
+    }
+
+    const CGff2Reader::TIdToFeature& m_ById;
+    std::unordered_map<const CSeq_feat*, SParents> m_Parents;
+    std::unordered_map<const CSeq_feat*, std::unordered_set<int>> m_XrefIds;
+};
 
 } // namespace
 
@@ -329,7 +449,23 @@ void CGff2Reader::xPostProcessAnnot(CRef<CSeq_annot>& annot, ILineErrorListener*
         return;
     }
     xAddConversionInfo(annot, listener);
-    xGenerateParentChildXrefs(annot);
+    if (!xGenerateParentChildXrefs(annot)) {
+        xReportLineError(eDiag_Error, ILineError::eProblem_GeneralParsingError,
+                         "Bad data line: Feature with more than " +
+                             std::to_string(kMaxAncestorLinks) +
+                             " Parent links above it (its ancestry too deep or too wide);"
+                             " it is not cross-referenced with its ancestors.",
+                         listener);
+    }
+}
+
+void CGff2Reader::xReportLineError(EDiagSev severity, ILineError::EProblem problem,
+                                   const std::string& message,
+                                   ILineErrorListener* listener)
+{
+    std::unique_ptr<CObjReaderLineException> error(
+        CObjReaderLineException::Create(severity, 0, message, problem));
+    ProcessError(*error, listener);
 }
 
 bool CGff2Reader::xAnnotPostProcess(CRef<CSeq_annot> annot)
@@ -657,54 +793,21 @@ bool CGff2Reader::xGenerateParentChildXrefs(CRef<CSeq_annot> annot)
     if (!annot->IsSetData() || !annot->GetData().IsFtable()) {
         return true;
     }
+    CAncestorLinker linker(m_FeaturesById);
+    bool all_linked = true;
     for (auto& feature : annot->SetData().SetFtable()) {
-        const std::string parents = feature->GetNamedQual("Parent");
-        for (const auto& piece : s_SplitCommas(parents)) {
-            xSetAncestryLine(*feature, piece);
+        if (!linker.Link(*feature)) {
+            all_linked = false;
         }
     }
-    return true;
-}
-
-void CGff2Reader::xSetAncestryLine(CSeq_feat& feature, const std::string& ancestor_id)
-{
-    // Parent links may form a cycle: the walk visits each feature once, and a
-    // feature is never its own ancestor.
-    std::set<const CSeq_feat*> visited{&feature};
-    xSetAncestryLine(feature, ancestor_id, visited);
-}
-
-void CGff2Reader::xSetAncestryLine(CSeq_feat& feature, const std::string& ancestor_id,
-                                   std::set<const CSeq_feat*>& visited)
-{
-    std::string current = ancestor_id;
-    while (!current.empty()) {
-        CRef<CSeq_feat> ancestor;
-        if (!x_GetFeatureById(current, ancestor) || !visited.insert(ancestor.GetPointer()).second) {
-            return;
-        }
-        xSetAncestorXrefs(feature, *ancestor);
-        current = ancestor->GetNamedQual("Parent");
-        for (const auto& piece : s_SplitCommas(current)) {
-            xSetAncestryLine(feature, piece, visited);
-        }
-    }
-}
-
-void CGff2Reader::xSetAncestorXrefs(CSeq_feat& feature, CSeq_feat& ancestor)
-{
-    xSetXrefFromTo(feature, ancestor);
-    xSetXrefFromTo(ancestor, feature);
+    return all_linked;
 }
 
 void CGff2Reader::xSetXrefFromTo(CSeq_feat& from, CSeq_feat& to)
 {
-    if (sFeatureHasXref(from, to.GetId())) {
-        return;
+    if (!sFeatureHasXref(from, to.GetId())) {
+        s_AppendXref(from, to);
     }
-    CRef<CSeqFeatXref> xref(new CSeqFeatXref);
-    xref->SetId().Assign(to.GetId());
-    from.SetXref().push_back(xref);
 }
 
 } // namespace objects

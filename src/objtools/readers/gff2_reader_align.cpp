@@ -15,6 +15,7 @@
 #include <objects/seqloc/Seq_id.hpp>
 
 #include <memory>
+#include <sstream>
 
 namespace vorn {
 namespace objects {
@@ -35,10 +36,11 @@ const char* const kSummedScores[] = {"num_ident", "num_mismatch"};
 
 // A number an alignment line must hold: a bad one drops the line with a
 // line error the reading loop reports.
-[[noreturn]] void s_BadNumber(const std::string& what, const std::string& text)
+[[noreturn]] void s_BadNumber(const std::string& what, const std::string& text,
+                              const char* problem = "is not a number")
 {
     std::unique_ptr<CObjReaderLineException> error(CObjReaderLineException::Create(
-        eDiag_Error, 0, "Bad alignment line: " + what + " is not a number (" + text + ").",
+        eDiag_Error, 0, "Bad alignment line: " + what + " " + problem + " (" + text + ").",
         ILineError::eProblem_GeneralParsingError));
     error->Throw();
     throw; // not reached: Throw always throws
@@ -60,6 +62,17 @@ double s_ToDouble(const std::string& what, const std::string& text)
     } catch (const CStringException&) {
         s_BadNumber(what, text);
     }
+}
+
+// A score kept as an integer, truncated toward zero; it must fit an int.
+int s_IntScore(const std::string& what, double value)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0)) {
+        std::ostringstream text;
+        text << value;
+        s_BadNumber(what, text.str(), "is beyond the integer range");
+    }
+    return static_cast<int>(value);
 }
 
 // One Gap operation: its letter and its count.
@@ -124,12 +137,12 @@ bool CGff2Reader::xGetTargetParts(const CGff2Record& record,
 bool CGff2Reader::xAlignmentSetScore(const CGff2Record& record, CRef<CSeq_align> align)
 {
     if (record.IsSetScore()) {
-        align->SetNamedScore("score", static_cast<int>(record.Score()));
+        align->SetNamedScore("score", s_IntScore("score", record.Score()));
     }
     std::string value;
     for (const char* name : kIntegerScores) {
         if (record.GetAttribute(name, value)) {
-            align->SetNamedScore(name, static_cast<int>(s_ToDouble(name, value)));
+            align->SetNamedScore(name, s_IntScore(name, s_ToDouble(name, value)));
         }
     }
     for (const char* name : kRealScores) {

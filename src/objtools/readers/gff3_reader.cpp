@@ -81,6 +81,27 @@ void s_AddXref(CSeq_feat& from, const CSeq_feat& to)
     from.SetXref().push_back(xref);
 }
 
+// Whether the feature under the id names more parents than the limit.
+// Only the commas up to the limit are counted: the parents of a gene are
+// read once per coding region under it.
+bool s_HasMoreParents(const std::string& id, size_t limit,
+                      const CGff2Reader::TIdToFeature& by_id)
+{
+    auto found = by_id.find(id);
+    if (found == by_id.end()) {
+        return false;
+    }
+    const std::string& parents = found->second->GetNamedQual("Parent");
+    size_t commas = 0;
+    for (size_t pos = parents.find(','); pos != std::string::npos;
+         pos = parents.find(',', pos + 1)) {
+        if (++commas >= limit) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 
@@ -222,15 +243,6 @@ bool CGff3Reader::x_UpdateFeatureCds(const CGff2Record& record, CRef<CSeq_feat> 
     }
     feature->SetLocation().Add(piece->GetLocation());
     return true;
-}
-
-void CGff3Reader::xReportLineError(EDiagSev severity, ILineError::EProblem problem,
-                                   const std::string& message,
-                                   ILineErrorListener* listener)
-{
-    std::unique_ptr<CObjReaderLineException> error(
-        CObjReaderLineException::Create(severity, 0, message, problem));
-    ProcessError(*error, listener);
 }
 
 void CGff3Reader::xRememberRnaInterval(const CGff2Record& record, const CSeq_feat& feature)
@@ -448,7 +460,16 @@ bool CGff3Reader::xUpdateAnnotCds(const CGff2Record& record, CRef<CSeq_feat> fea
             xFeatureSetQualifier("Parent", parent_id, feature);
             xFeatureSetXrefParent(parent_id, feature);
             if (m_iFlags & fAncestorXrefs) {
-                xFeatureSetXrefGrandParent(parent_id, feature);
+                if (s_HasMoreParents(parent_id, kMaxAncestorLinks, m_FeaturesById)) {
+                    xReportLineError(eDiag_Error, ILineError::eProblem_GeneralParsingError,
+                                     "Bad data line: CDS record with more than " +
+                                         std::to_string(kMaxAncestorLinks) +
+                                         " grandparents; it is not cross-referenced with"
+                                         " them.",
+                                     listener);
+                } else {
+                    xFeatureSetXrefGrandParent(parent_id, feature);
+                }
             }
         }
         xAddFeatureToAnnot(feature, annot);

@@ -2032,6 +2032,11 @@ CRef<CSerialObject> CFeature_table_reader::ReadObject(ILineReader& reader,
 CRef<CSeq_annot> CFeature_table_reader::ReadSeqAnnot(ILineReader& reader,
                                                      ILineErrorListener* listener)
 {
+    // No table at the end of the input: the null result ends a loop over
+    // the tables, such as ReadSeqAnnots.
+    if (reader.AtEOF()) {
+        return CRef<CSeq_annot>();
+    }
     return ReadPavletFeatureTable(reader, 0, listener, nullptr, std::string());
 }
 

@@ -24,6 +24,7 @@
 #include <objects/seqloc/Seq_point.hpp>
 
 #include <algorithm>
+#include <limits>
 
 namespace vorn {
 namespace objects {
@@ -485,6 +486,12 @@ bool CVcfReader::xNormalizeData(CVcfData& data, ILineErrorListener* listener)
         ++lead;
     }
     if (lead > 0) {
+        // POS is an int: a shift past its range is refused before it is made.
+        if (lead > static_cast<size_t>(std::numeric_limits<int>::max() - data.m_Pos)) {
+            xReport(true, eDiag_Error, ILineError::eProblem_GeneralParsingError,
+                    "CVcfReader::xNormalizeData: Position beyond 2147483647.", listener);
+            return false;
+        }
         ref.erase(0, lead);
         for (auto& alt : alts) {
             alt.erase(0, lead);

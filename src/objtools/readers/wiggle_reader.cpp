@@ -46,8 +46,9 @@ bool IsInt32(double v)
     return v >= -2147483648.0 && v <= 2147483647.0 && v == static_cast<int>(v);
 }
 
-// Above this many slots a graph is refused: one line far from the others
-// must not allocate gigabytes.
+// The graphs of one read together hold at most this many slots; a graph
+// past what is left is refused: a few lines far apart, on one chromosome or
+// on many, must not allocate gigabytes.
 const std::uint64_t kMaxGraphSlots = std::uint64_t(1) << 30;
 const std::uint64_t kMaxPos = 0xFFFFFFFFull;
 
@@ -66,12 +67,18 @@ CRawWiggleRecord::CRawWiggleRecord(CSeq_id& id, unsigned int from, unsigned int 
 
 CWiggleReader::CWiggleReader(int flags, const std::string& name, const std::string& title)
     : CReaderBase(static_cast<TReaderFlags>(flags), name, title, &CReadUtil::AsSeqId),
-      m_GapValue(0.0), m_TrackType(0), m_pListener(nullptr)
+      m_GapValue(0.0), m_TrackType(0), m_pListener(nullptr), m_GraphSlots(0)
 {
 }
 
 CWiggleReader::~CWiggleReader(void)
 {
+}
+
+bool CWiggleReader::xReadInit(void)
+{
+    m_GraphSlots = 0;
+    return CReaderBase::xReadInit();
 }
 
 void CWiggleReader::x_Message(EDiagSev severity, const char* message,
@@ -866,14 +873,19 @@ CRef<CSeq_graph> CWiggleReader::xMakeGraph(void)
             end = std::max(end, std::uint64_t(v.m_Pos) + v.m_Span);
         }
         numval = (end - first) / stat.m_Span;
-        if (numval > kMaxGraphSlots) {
+        const std::uint64_t left = kMaxGraphSlots - m_GraphSlots;
+        if (numval > left) {
             x_Message(eDiag_Error,
                       ("Graph of " + m_ChromId + " too long: " +
-                       NStr::UInt8ToString(numval) + " positions")
+                       NStr::UInt8ToString(numval) +
+                       " positions; the graphs of one read hold at most " +
+                       NStr::UInt8ToString(kMaxGraphSlots) + " positions together, " +
+                       NStr::UInt8ToString(left) + " of them left")
                           .c_str(),
                       m_pListener);
             return CRef<CSeq_graph>();
         }
+        m_GraphSlots += numval;
         values.assign(static_cast<size_t>(numval), static_cast<char>(stat.AsByte(m_GapValue)));
         // Overlapping values are clipped: a slot keeps the first value (in
         // position order) that covers it, so every slot is written once.

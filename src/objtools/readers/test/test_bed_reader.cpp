@@ -369,16 +369,39 @@ TEST(BedReader, RawReading)
         }
         EXPECT_EQ((std::vector<size_t>{10000, 10000, 5000}), sizes);
     }
-    {
+    // Track and browser lines, with a blank or a tab, are skipped wherever
+    // they stand (also right after a full batch) and end a batch they
+    // interrupt; a bad data line is reported once and dropped.
+    const std::string full = text.substr(0, text.find("chr1 10000 "));
+    struct {
+        const char* name;
+        std::string text;
+        std::vector<size_t> batches;
+        size_t messages;
+    } cases[] = {
+        {"track after a full batch", full + "track name=x\nchr1 1 2\n", {10000, 1}, 0},
+        {"track and tab after a full batch", full + "track\tname=x\nchr1 1 2\n", {10000, 1},
+         0},
+        {"tab forms first", "track\tname=x\nbrowser\tposition c:1-9\nchr1 1 2\n", {1}, 0},
+        {"track inside a batch", "chr1 1 2\ntrack\tname=y\nchr1 3 4\nchr1 5 6\n", {1, 2}, 0},
+        {"bad line inside a batch", "chr1 1 2\nchr1 x 4\nchr1 5 6\n", {2}, 1},
+        {"bad line first", "chr1 x 4\nchr1 5 6\n", {1}, 1},
+        {"bad line, then a track", "chr1 x 4\ntrack\nchr1 5 6\n", {1}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CBedReader reader;
-        std::istringstream in(text.substr(0, text.find("chr1 10000 ")) +
-                              "track name=x\nchr1 1 2\n");
+        std::istringstream in(c.text);
         CStreamLineReader lines(in);
         CRawBedTrack track;
-        EXPECT_TRUE(reader.ReadTrackData(lines, track));
-        EXPECT_EQ(10000u, track.m_Records.size());
-        EXPECT_FALSE(reader.ReadTrackData(lines, track));
-        EXPECT_TRUE(track.m_Records.empty());
+        CMessageListenerLenient listener;
+        std::vector<size_t> batches;
+        while (batches.size() <= c.batches.size() &&
+               reader.ReadTrackData(lines, track, &listener)) {
+            batches.push_back(track.m_Records.size());
+        }
+        EXPECT_EQ(c.batches, batches);
+        EXPECT_EQ(c.messages, listener.Count());
     }
 
     CBedReader reader;
@@ -396,7 +419,7 @@ TEST(BedReader, RawReading)
     EXPECT_EQ(eNa_strand_plus, track.m_Records[3].m_Interval->GetStrand());
     EXPECT_EQ(9u, track.m_Records[3].m_Interval->GetTo());
     EXPECT_FALSE(reader.ReadTrackData(lines, track, &listener));
-    ASSERT_EQ(2u, listener.Count());
+    ASSERT_EQ(1u, listener.Count());
     EXPECT_EQ("Bad data line: Invalid \"SeqStart\" (column 2) value.",
               listener.GetError(0).Message());
 }

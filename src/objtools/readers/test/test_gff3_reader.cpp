@@ -318,6 +318,78 @@ TEST(Gff3Reader, CodeBreaksAndRepeatedIds)
     EXPECT_TRUE(on_mrna->ById("M")->GetData().IsCdregion());
 }
 
+// Features a0 to a<generations>, each the parent of the next.
+std::string s_Chain(size_t generations)
+{
+    std::string text = "chr1 s gene 1 90 . + . ID=a0\n";
+    for (size_t i = 1; i <= generations; ++i) {
+        text += "chr1 s gene 1 90 . + . ID=a" + std::to_string(i) + ";Parent=a" +
+                std::to_string(i - 1) + "\n";
+    }
+    return text;
+}
+
+// Features p0 to p<count - 1>, then the line that names all of them as
+// parents, with the given type and ID.
+std::string s_Parents(size_t count, const std::string& type, const std::string& id)
+{
+    std::string text;
+    std::string parents;
+    for (size_t i = 0; i < count; ++i) {
+        text += "chr1 s region 1 900 . + . ID=p" + std::to_string(i) + "\n";
+        parents += (i ? ",p" : "p") + std::to_string(i);
+    }
+    return text + "chr1 s " + type + " 1 900 . + . ID=" + id + ";Parent=" + parents + "\n";
+}
+
+TEST(Gff3Reader, AncestryBounds)
+{
+    const size_t bound = 64;
+    const std::string gene_of_many = "chr1 s CDS 1 90 . + 0 ID=K;Parent=G\n";
+    struct {
+        const char* name;
+        std::string lines;
+        unsigned int flags;
+        const char* id;
+        size_t xrefs;
+        const char* error;
+    } cases[] = {
+        {"chain at the bound", s_Chain(bound), 0, "a64", bound, nullptr},
+        {"chain past the bound", s_Chain(bound + 1), 0, "a65", 0, "deep"},
+        {"under the last refused", s_Chain(bound + 1), 0, "a64", bound, "deep"},
+        {"parents at the bound", s_Parents(bound, "gene", "c"), 0, "c", bound, nullptr},
+        {"parents past the bound", s_Parents(bound + 1, "gene", "c"), 0, "c", 0, "deep"},
+        {"grandparents at the bound", s_Parents(bound, "gene", "G") + gene_of_many,
+         CGff3Reader::fAncestorXrefs, "K", bound + 1, nullptr},
+        {"grandparents past the bound", s_Parents(bound + 1, "gene", "G") + gene_of_many,
+         CGff3Reader::fAncestorXrefs, "K", 1, "grand"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = s_Read(c.lines, c.flags);
+        ASSERT_TRUE(read->annot);
+        ASSERT_TRUE(read->ById(c.id));
+        EXPECT_EQ(c.xrefs, s_XrefIds(*read->ById(c.id)).size());
+        if (!c.error) {
+            EXPECT_EQ(0u, read->listener.Count());
+            continue;
+        }
+        ASSERT_EQ(1u, read->listener.Count());
+        const std::string message = read->listener.GetError(0).Message();
+        EXPECT_EQ(eDiag_Error, read->listener.GetError(0).Severity());
+        EXPECT_NE(std::string::npos, message.find("more than 64")) << message;
+        EXPECT_NE(std::string::npos, message.find(c.error)) << message;
+    }
+
+    // Without a listener the error ends the read.
+    std::unique_ptr<CReaderBase> reader(CReaderBase::GetReader(CFormatGuess::eGff3));
+    std::string tabbed = s_Chain(bound + 1);
+    NStr::ReplaceInPlace(tabbed, " ", "\t");
+    std::istringstream in(tabbed);
+    CReaderBase::TAnnots annots;
+    EXPECT_THROW(reader->ReadSeqAnnots(annots, in), CObjReaderLineException);
+}
+
 TEST(Gff3Reader, BadAttributesAndFactory)
 {
     auto read = s_Read("chr1 s CDS 1 90 . + 0 ID=c1;codon_start=x\n"

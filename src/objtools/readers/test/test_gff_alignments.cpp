@@ -214,6 +214,34 @@ TEST(GffAlignments, Merging)
     ASSERT_EQ(2u, bad->listener.Count());
     EXPECT_EQ(ILineError::eProblem_GeneralParsingError, bad->listener.GetError(0).Problem());
     EXPECT_EQ(2u, bad->listener.GetError(1).Line());
+
+    // An integer score must fit an int once truncated.
+    struct {
+        const char* score;
+        const char* attrs;
+        const char* error;
+    } wide[] = {
+        {"1e14", "", "Bad alignment line: score is beyond the integer range (1e+14)."},
+        {".", ";num_ident=-3e9",
+         "Bad alignment line: num_ident is beyond the integer range (-3e+09)."},
+        {"2147483647.9", ";rank=-2147483648.9", nullptr},
+    };
+    for (const auto& c : wide) {
+        SCOPED_TRACE(c.score + std::string(c.attrs));
+        auto read = s_Read(std::string("chr1\ts\tmatch\t1\t10\t") + c.score +
+                           "\t+\t.\tTarget=u 1 10 +" + c.attrs +
+                           "\nchr2\ts\tmatch\t1\t10\t.\t+\t.\tTarget=v 1 10 +\n");
+        ASSERT_TRUE(read->annot);
+        EXPECT_EQ(c.error ? 1u : 2u, read->annot->GetData().GetAlign().size());
+        if (c.error) {
+            ASSERT_EQ(1u, read->listener.Count());
+            EXPECT_EQ(c.error, read->listener.GetError(0).Message());
+        } else {
+            EXPECT_EQ(0u, read->listener.Count());
+            EXPECT_EQ((std::vector<std::string>{"score=2147483647", "rank=-2147483648"}),
+                      s_Scores(read->Align()));
+        }
+    }
 }
 
 TEST(GffAlignments, FeaturesAndAlignmentsApart)

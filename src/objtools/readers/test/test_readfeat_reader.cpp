@@ -174,6 +174,36 @@ TEST(FeatureTableReader, ReadSeqAnnotIgnoresReaderFlags)
     EXPECT_NE(nullptr, dynamic_cast<CFeature_table_reader*>(made.get()));
 }
 
+TEST(FeatureTableReader, ReadingEndsAtTheEndOfInput)
+{
+    struct {
+        const char* text;
+        size_t annots;
+    } cases[] = {
+        {"", 0},
+        {"\n\n", 1},   // lines but no table: one empty table
+        {">Feature lcl|s\n1\t10\tgene\n", 1},
+        {">Feature lcl|s\n1\t10\tgene\n>Feature lcl|t\n1\t5\tgene\n\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<CReaderBase> reader(
+            CReaderBase::GetReader(CFormatGuess::eFiveColFeatureTable, 0));
+        std::istringstream in(c.text);
+        CStreamLineReader lines(in);
+        size_t read = 0;
+        while (read <= c.annots && reader->ReadSeqAnnot(lines)) {
+            ++read;
+        }
+        ASSERT_EQ(c.annots, read);
+
+        std::istringstream again(c.text);
+        CReaderBase::TAnnots annots;
+        reader->ReadSeqAnnots(annots, again);
+        EXPECT_EQ(c.annots, annots.size());
+    }
+}
+
 TEST(FeatureTableReader, RefusalsAndBlankIds)
 {
     struct CRefuse : CMessageListenerBase {

@@ -214,6 +214,8 @@ TEST(VcfReader, AllelesAndLocations)
         {"100\tA\t.", "pnt 99", {"1:A"}},
         {"100\tA\tg", "pnt 99", {"1:A", "3:G"}},
         {"100\tA\tat", "pnt 99", {"1:A", "5:at"}},
+        {"2147483647\tA\tG", "pnt 2147483646", {"1:A", "3:G"}},
+        {"2147483646\tAT\tA", "pnt 2147483646", {"1:T", "6:this@2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pos_ref_alt);
@@ -242,6 +244,7 @@ TEST(VcfReader, BadDataLines)
 {
     const char* syntax = "Unable to parse given VCF data (syntax error).";
     const char* unknown = "CVcfReader::ReadSeqAnnot: Unrecognized line or record type.";
+    const char* beyond = "CVcfReader::xNormalizeData: Position beyond 2147483647.";
     struct {
         const char* line;
         std::vector<std::string> messages;
@@ -256,6 +259,9 @@ TEST(VcfReader, BadDataLines)
         {"chr1\t100\t\tA\tG\t.\t.\t.", {syntax, unknown}},
         {"chr1\t100\t.\tA\tG\t.\t.\t.\tGT\t0|1", {syntax, unknown}},
         {"chr1\t100\t.\tA\tG", {unknown}},
+        // The shared leading base would move the variant past the largest POS.
+        {"chr1\t2147483647\t.\tAT\tA\t.\t.\t.", {beyond, unknown}},
+        {"chr1\t2147483647\t.\tA\tAT\t.\t.\t.", {beyond, unknown}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -228,6 +228,33 @@ TEST(WiggleReader, Graphs)
     SRead far = Read("track type=bedGraph\nchrZ 0 1 1\nchrZ 4000000000 4000000001 1\n", kGraph);
     ASSERT_EQ(1u, far.messages.size());
     EXPECT_EQ(0u, far.messages[0].find("3: Graph of chrZ too long"));
+
+    // All graphs of a read share the limit: after 10 positions on c1, c2 may
+    // hold 2^30 - 10, in the same annotation or the next.
+    struct {
+        const char* text;
+        size_t annots;
+    } shared[] = {
+        {"track type=bedGraph\nc1 0 1 1\nc1 9 10 1\nc2 0 1 1\nc2 1073741814 1073741815 1\n",
+         1},
+        {"variableStep chrom=c1\n1 1\n10 1\nvariableStep chrom=c2\n1 1\n1073741815 1\n", 2},
+    };
+    for (const auto& c : shared) {
+        SCOPED_TRACE(c.text);
+        SRead r = Read(c.text, kGraph);
+        ASSERT_EQ(c.annots, r.annots.size());
+        size_t graphs = 0;
+        for (const auto& annot : r.annots) {
+            graphs += annot->GetData().GetGraph().size();
+        }
+        EXPECT_EQ(1u, graphs);
+        ASSERT_EQ(1u, r.messages.size());
+        EXPECT_NE(std::string::npos,
+                  r.messages[0].find("Graph of c2 too long: 1073741815 positions; the graphs of "
+                                     "one read hold at most 1073741824 positions together, "
+                                     "1073741814 of them left"))
+            << r.messages[0];
+    }
 }
 
 TEST(WiggleReader, RawTracks)
