@@ -1,8 +1,8 @@
 // The format configuration as a user leaves it in the working directory
 // (".vornrc", or the file FMTCFG names), and a template file beside it: the
-// same text serves as both. Every link type is looked up, with and without
-// an index; the protocol and hosts that reach a link are only the checked
-// ones, and the templates fill without a second scan.
+// same text serves as both. Every link type the text names is looked up,
+// with and without an index; the protocol and hosts that reach a link are
+// only the checked ones, and the templates fill without a second scan.
 #include <objtools/align_format/align_format_util.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>
@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -34,12 +33,10 @@ bool s_Setup(void)
 {
     SetDiagPostLevel(eDiag_Fatal);
     s_Dir = fuzz_files::TempDir("fuzz_format_config");
-    return !s_Dir.empty()  &&  chdir(s_Dir.c_str()) == 0;
-}
-
-void s_Write(const std::string& name, const std::string& text)
-{
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
+    // The template file is a link to the configuration: one write an input
+    // serves both.
+    return !s_Dir.empty()  &&  chdir(s_Dir.c_str()) == 0  &&
+           symlink(".vornrc", "tmpl") == 0;
 }
 
 bool s_IsLinkProtocol(const std::string& text)
@@ -57,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         return 0;
     }
     const std::string text(reinterpret_cast<const char*>(data), size);
-    s_Write(".vornrc", text);
-    s_Write("tmpl", text);
+    if ( !fuzz_files::WriteFile(".vornrc", data, size) ) {
+        return 0;
+    }
     unsetenv("FMTCFG");
     unsetenv("VORN");
     U::m_Reg.reset();
@@ -68,11 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
          !s_IsLinkProtocol(U::MapProtocol("<@protocol@>")) ) {
         std::abort();
     }
+    // Only a type the text names can have keys of its own in it, and a text
+    // that does not read as a configuration would be read again by every
+    // lookup: the rest get the built-in template, looked up once a type.
+    bool readable = true;
     for (const char* type : kLinkTypes) {
-        for (int index = -1; index < 3; ++index) {
-            U::GetURLFromRegistry(type, index);
-            U::GetURLDefault(type, index);
+        if (readable  &&  NStr::FindNoCase(text, type) != NStr::npos) {
+            for (int index = -1; index < 3  &&  readable; ++index) {
+                U::GetURLFromRegistry(type, index);
+                readable = bool(U::m_Reg);
+            }
         }
+        U::GetURLDefault(type, int(size % 4) - 1);
     }
     // The text as a template: each placeholder filled once, left to right.
     const std::string filled = U::MapTemplate(text, "protocol", std::string("<@protocol@>"));

@@ -1,9 +1,9 @@
 // Data objects of the generated modules read from arbitrary bytes in each
 // of the four formats: a read either gives an object or throws a toolkit
-// exception; an object read is written in every format and reads back to
-// an object that writes the same text (its own for JSON), and the input copies into every
-// format.  The first byte chooses
-// the input format (low two bits) and the type (the rest).
+// exception; an object read is written in every format that can hold it and
+// reads back to an object that writes the same text (its own for JSON), and
+// the input copies into every format.  The first byte chooses the input
+// format (low two bits) and the type (the rest).
 #include <objects/bibentries/Caldrix_entry.hpp>
 #include <objects/biblio/Cit_art.hpp>
 #include <objects/general/Date.hpp>
@@ -21,9 +21,13 @@
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <objects/tovinxml/TovinOutput.hpp>
 #include <objects/tovinxml2/TovinOutput2.hpp>
+#include <serial/exception.hpp>
+#include <serial/impl/stdtypes.hpp>
+#include <serial/iterator.hpp>
 #include <serial/objcopy.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
+#include <utf8_text.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +53,27 @@ static std::string s_Write(const CSerialObject& object, ESerialDataFormat format
     return sink.str();
 }
 
+// A UTF-8 string type holding bytes that are not UTF-8 (the binary and JSON
+// readers keep them): the XML writer replaces them, and rightly so.
+static bool s_HasBadUtf8(const CConstObjectInfo& object)
+{
+    for (CTreeConstIterator it(object); it; ++it) {
+        if (it->GetTypeFamily() != eTypeFamilyPrimitive)
+            continue;
+        const auto* type = dynamic_cast<const CPrimitiveTypeInfoString*>(it->GetTypeInfo());
+        if (!type || type->GetStringType() != CPrimitiveTypeInfoString::eStringTypeUTF8)
+            continue;
+        const std::string text = it->GetPrimitiveValueString();
+        const char* end = text.data() + text.size();
+        for (const char* p = text.data(); p < end; ++p) {
+            const char* at = p;
+            if (DecodeUtf8Symbol(p, end) == kUtf8Replacement && p == at)
+                return true;
+        }
+    }
+    return false;
+}
+
 template <class T>
 static void s_ReadWrite(ESerialDataFormat format, const char* data, size_t size)
 {
@@ -69,8 +94,18 @@ static void s_ReadWrite(ESerialDataFormat format, const char* data, size_t size)
     } catch (CException&) {
         return;
     }
+    if (s_HasBadUtf8(CConstObjectInfo(object.GetPointer(), T::GetTypeInfo())))
+        return;
     for (ESerialDataFormat to : kFormats) {
-        const std::string written = s_Write(*object, to);
+        std::string written;
+        try {
+            written = s_Write(*object, to);
+        } catch (const CSerialException& e) {
+            // JSON holds no infinite or undefined number: its writer refuses them.
+            if (to != eSerial_Json || e.GetErrCode() != CSerialException::eInvalidData)
+                throw;
+            continue;
+        }
         CRef<T> back(new T);
         std::unique_ptr<CObjectIStream> in(
             CObjectIStream::CreateFromBuffer(to, written.data(), written.size()));

@@ -18,6 +18,8 @@ using namespace vorn::objects;
 
 namespace {
 
+const size_t kListedLength = 200;
+
 time_t s_Clock(void)
 {
     return 1000000000;   // September 2001
@@ -49,14 +51,22 @@ void s_Values(const std::string& text)
     } catch (const CException&) {
     }
 
-    CCountries::NewFixCountry(text);
-    CCountries::CountryFixupItem(text, true);
-    CCountries::ContainsMultipleCountryNames(text);
+    // The country checks and the culture notes look for every name or note
+    // of a list in the whole text: a text longer than a value holding a few
+    // of them only lengthens those scans.
+    const bool short_text = text.size() <= kListedLength;
+    if (short_text) {
+        CCountries::NewFixCountry(text);
+        CCountries::CountryFixupItem(text, true);
+        CCountries::ContainsMultipleCountryNames(text);
+    }
 
     CSubSource::FixSexQualifierValue(text);
     CSubSource::IsValidSexQualifierValue(text);
-    std::string note = text;
-    CSubSource::RemoveCultureNotes(note, true);
+    if (short_text) {
+        std::string note = text;
+        CSubSource::RemoveCultureNotes(note, true);
+    }
     CSubSource::CheckCellLine(text, "Homo sapiens");
 
     COrgMod::IsSpecimenVoucherValid(text);

@@ -440,7 +440,8 @@ void CSeqportUtil_implementation::x_CheckResidues(CSeq_data::E_Choice from,
     // The library maps what it does not know to a fallback residue; the
     // service refuses it instead, so no stored sequence changes silently.
     const CWrapper_table<char>* table = x_RefuseTable(from, to);
-    if (!table || s_AllValid(*table, src + start, n)) {
+    // An empty range may lie past the end of a buffer with no data at all.
+    if (!table || n == 0 || s_AllValid(*table, src + start, n)) {
         return;
     }
     const Uint1* p = reinterpret_cast<const Uint1*>(src) + start;

@@ -538,6 +538,21 @@ void CAlnMixMerger::x_Merge(void)
             refseq->m_PendingMatches.erase(match->m_QueuePos1);
             match->m_QueuePos1 = refseq->m_PendingMatches.end();
         }
+        // In a later pass a match leaves the other side's list too; one
+        // taken from that list before and skipped has left it already.
+        auto unqueue2 = [&](void) {
+            if ( !first_pass  &&  match->m_Seq2
+                 &&  match->m_QueuePos2 != match->m_Seq2->m_PendingMatches.end() ) {
+                match->m_Seq2->m_PendingMatches.erase(match->m_QueuePos2);
+                match->m_QueuePos2 = match->m_Seq2->m_PendingMatches.end();
+            }
+        };
+        // A match of no length covers no column; placed, it would make a
+        // segment of length 0 that the walks over a row's starts never pass.
+        if (match->m_Length == 0) {
+            unqueue2();
+            continue;
+        }
 
         // truncation against the diagonals already placed for the pair
         if (match->m_Seq2  &&  trim) {
@@ -590,13 +605,7 @@ void CAlnMixMerger::x_Merge(void)
         ESecondRowFit fit = eRowFits;
         if (match->m_Seq2) {
             match->m_Seq2->m_ReachedFrom = refseq;
-            // A match skipped by the truncation from the other side's list
-            // has already left this one.
-            if ( !first_pass
-                 &&  match->m_QueuePos2 != match->m_Seq2->m_PendingMatches.end() ) {
-                match->m_Seq2->m_PendingMatches.erase(match->m_QueuePos2);
-                match->m_QueuePos2 = match->m_Seq2->m_PendingMatches.end();
-            }
+            unqueue2();
             s_CopyMatch(*match, copy);
             if (copy.m_Seq2->m_Width == 3) {
                 x_SetSeqFrame(&copy, copy.m_Seq2);

@@ -8,6 +8,7 @@
 #include <vector>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,7 +141,10 @@ int s_Parse(const char* text, Boolean is_dna, const double* freq, SParsed* out,
                     // A fixed range X(a,a) is a plain repeat and keeps the probability.
                     out->pos[out->n++] = -(b - a);
                     out->probability *= b - a;
-                    variants *= b - a + 1;
+                    // The count is only compared with the bits of a word,
+                    // so it may stop growing at the largest value it holds.
+                    variants = static_cast<int32_t>(std::min<int64_t>(
+                        int64_t(variants) * (b - a + 1), INT32_MAX));
                     out->max_variants = std::max(out->max_variants, variants);
                 }
                 i = close - text;

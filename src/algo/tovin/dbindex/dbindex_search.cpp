@@ -269,6 +269,12 @@ void CDbIndex_Impl<LEGACY>::x_Parse(const Uint4* start, size_t size)
         map, image, header.hash_width, stride, GetIndexWSHint<LEGACY>(header)));
     subject_map_offset = std::uint64_t(map - start) * 4;
     subject_map.reset(new CSubjectMap(map, image, header));
+    // The hint names the longest word the lists were ordered for, and a
+    // list's walk may step down from its level one unit at a time: a word
+    // longer than all the bases the volume holds cannot have been indexed.
+    if (!LEGACY && header.word_hint > 4 * std::uint64_t(subject_map->seq_store_size)) {
+        ThrowCorruptIndex();
+    }
 
     // Offset values name a group and a position inside it.
     const COffsetData<CPreOrderedOffsetIterator>& od = *offset_data;

@@ -148,6 +148,29 @@ TEST(SeqportUtil, ConversionRangesAndRoundTrips)
     EXPECT_EQ(back.GetIupacaa().Get(), "MKXXX");
 }
 
+// Data of no residues has no buffer: a start past it converts nothing,
+// whatever the coding checks of its residues (the sanitizers watch the
+// arithmetic on the missing buffer).
+TEST(SeqportUtil, EmptyDataConvertsToNothingFromAnyStart)
+{
+    CSeq_data empty[4];
+    empty[0].SetVorn8na();
+    empty[1].SetIupacna();
+    empty[2].SetVornstdaa();
+    empty[3].SetVorn8aa();
+    const CSeq_data::E_Choice nucleotides[] = {CSeq_data::e_Iupacna, CSeq_data::e_Vorn4na};
+    const CSeq_data::E_Choice proteins[] = {CSeq_data::e_Iupacaa, CSeq_data::e_Vorneaa};
+    for (const CSeq_data& in : empty) {
+        const bool na = in.IsVorn8na()  ||  in.IsIupacna();
+        for (CSeq_data::E_Choice to : na ? nucleotides : proteins) {
+            for (TSeqPos start : {0u, 1u, 100u}) {
+                CSeq_data out;
+                EXPECT_EQ(U::Convert(in, &out, to, start, 0), 0u) << in.Which() << " " << to;
+            }
+        }
+    }
+}
+
 TEST(SeqportUtil, ConversionAndPackingFailures)
 {
     CRef<CSeq_data> na = s_Na("ACGT");

@@ -141,6 +141,33 @@ TEST(AlnMix, EndGapsAndUnmergedRowsFollowTheFlags)
               MergeHits({{"x", "0, -1", "4", ""}, {"a", "4, 0", "2", ""}}, 0, 0));
 }
 
+// A segment of length 0 aligns nothing, even when its score of 0 puts it
+// before the segment at the same start: the columns are those of the others.
+TEST(AlnMix, SegmentsOfLengthZeroAlignNothing)
+{
+    CSeqScope scope;
+    scope.Add("q", "WWWWW").Add("a", "PPPPP");
+    CRef<CDense_seg> ds = Denseg("q a", "1, 0,  1, 2", "0, 3");
+    const int trim = CAlnMixMerger::fTrimOverlaps | CAlnMixMerger::fPlaceTranslocations |
+        CAlnMixMerger::fJoinGapSegs | CAlnMixMerger::fDropEndGaps;
+    for (int flags : {kDisplayMerge, trim, int(CAlnMixMerger::fMinusStrandRows)}) {
+        SCOPED_TRACE(flags);
+        CAlnMix mix(*scope);
+        mix.Add(*ds, CAlnMix::fCalculateScore);
+        mix.Merge(flags);
+        EXPECT_EQ(flags == CAlnMixMerger::fMinusStrandRows ? "q a |3 1- 2-" : "q a |3 1 2",
+                  Draw(mix.GetDenseg()));
+    }
+    // between a and b, taken in the pass where a is the reference
+    for (int flags : {0, trim}) {
+        SCOPED_TRACE(flags);
+        EXPECT_EQ("q a b |4 0 0 -1|4 8 4 0",
+                  MergeHits({{"a", "0, 0", "4", ""},
+                             {"a b", "-1, 4, 0,  -1, 4, 0", "0, 4", ""},
+                             {"b", "8, 0", "4", ""}}, flags, 0));
+    }
+}
+
 TEST(AlnMix, ASecondMergeStartsFromTheInputsAsAdded)
 {
     CRef<CDense_seg> in1 = Denseg("q a", "0, 0", "10");

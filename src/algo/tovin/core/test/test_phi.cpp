@@ -212,6 +212,11 @@ TEST(PhiPattern, RepresentationKinds)
     EXPECT_EQ(items->segment_spacing[4], 0);
     EXPECT_EQ(seg.blk->multi_word->word_match_masks[2], 1);
 
+    // Ranges with more alternatives than a count holds are segments too.
+    SPattern wide("A-X(1,4646)-X(1,466)-X(1,4646)-C");
+    ASSERT_EQ(wide.status, 0);
+    EXPECT_EQ(wide.blk->pattern_kind, ePHIPatternSegments);
+
     // A nucleotide pattern over 30 positions is split every 30 positions.
     SPattern dna("A(35)", true);
     ASSERT_EQ(dna.status, 0);

@@ -303,6 +303,9 @@ TEST(IndexVolume, CorruptVolumesAreRefused)
         {"end below first", patched(36, 3)},
         {"offset in no group", patched(lists + 4, 4 + (9u << 16))},
         {"offset past its group", patched(lists + 4, 4 + 500)},
+        // the store holds 9 bytes, 36 bases
+        {"word hint longer than the bases", patched(24, 37)},
+        {"word hint near 2^32", patched(24, 0xdc000004)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,6 +313,8 @@ TEST(IndexVolume, CorruptVolumesAreRefused)
         EXPECT_EQ("corrupt index data",
                   s_Thrown<CDbIndex_Exception>([&] { CDbIndex::Load(path); }));
     }
+    WriteFile(path, patched(24, 36));
+    EXPECT_TRUE(CDbIndex::Load(path).NotEmpty());
 }
 
 } // namespace
