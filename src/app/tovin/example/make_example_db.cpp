@@ -48,7 +48,18 @@ void WriteSeedDb(int argc, char** argv)
             in, std::filesystem::path(argv[i]).stem().string()));
         CheckProtein(seeds.back(), argv[i]);
     }
-    vorn::seqdb_test::WriteSeedProfileDatabase(argv[2], seeds, argv[3]);
+    // The volume's directory is made as the example's is; a failed write
+    // leaves no directory it made behind.
+    const std::filesystem::path dir = std::filesystem::path(argv[2]).parent_path();
+    const bool made = !dir.empty() && std::filesystem::create_directories(dir);
+    try {
+        vorn::seqdb_test::WriteSeedProfileDatabase(argv[2], seeds, argv[3]);
+    } catch (...) {
+        std::error_code ignored;
+        if (made && std::filesystem::is_empty(dir, ignored))
+            std::filesystem::remove(dir, ignored);
+        throw;
+    }
 }
 
 }  // namespace

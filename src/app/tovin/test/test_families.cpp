@@ -154,7 +154,7 @@ TEST(FamiliesDb, WriterToolCommandLine)
         {{"--seeds", "db", "T"}, 2, "", usage},
         {{"--seeds", "db", "T", "dna.sto"}, 1, "",
          "make_example_db: dna.sto is not an alignment of protein sequences\n"},
-        {{"--seeds", "db", "T", "same.sto"}, 1, "",
+        {{"--seeds", "new/db", "T", "same.sto"}, 1, "",
          "make_example_db: seed same: No sequences left after purging biased sequences in "
          "multiple sequence alignment\n"},
         {{"--seeds", "db", "T", "none.sto"}, 1, "", "make_example_db: cannot read none.sto\n"},
@@ -172,6 +172,12 @@ TEST(FamiliesDb, WriterToolCommandLine)
             files += entry.path().extension() != ".sto";
         EXPECT_EQ(files, 0u) << words;
     }
+    // A volume under a directory not made yet: the directory is made.
+    const std::string seed = (fs::path(FAMILIES_DIR) / "seeds" / "globins4.sto").string();
+    const SOutcome run =
+        vorn_test::RunProgram(MAKE_EXAMPLE_DB_PATH, dir.string(), {"--seeds", "new/db", "T", seed});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "new" / "db.pin"));
     fs::remove_all(dir);
 }
 
