@@ -53,17 +53,23 @@ static std::string s_Write(const CSerialObject& object, ESerialDataFormat format
     return sink.str();
 }
 
-// A UTF-8 string type holding bytes that are not UTF-8 (the binary and JSON
-// readers keep them): the XML writer replaces them, and rightly so.
-static bool s_HasBadUtf8(const CConstObjectInfo& object)
+// Strings the XML writer rightly does not keep as they are: a UTF-8 string
+// type holding bytes that are not UTF-8 (the binary and JSON readers keep
+// them; it writes U+FFFD), and any string holding a NUL byte, where it ends
+// the string as XML holds no such character.
+static bool s_HasTextXmlChanges(const CConstObjectInfo& object)
 {
     for (CTreeConstIterator it(object); it; ++it) {
         if (it->GetTypeFamily() != eTypeFamilyPrimitive)
             continue;
         const auto* type = dynamic_cast<const CPrimitiveTypeInfoString*>(it->GetTypeInfo());
-        if (!type || type->GetStringType() != CPrimitiveTypeInfoString::eStringTypeUTF8)
+        if (!type)
             continue;
         const std::string text = it->GetPrimitiveValueString();
+        if (text.find('\0') != std::string::npos)
+            return true;
+        if (type->GetStringType() != CPrimitiveTypeInfoString::eStringTypeUTF8)
+            continue;
         const char* end = text.data() + text.size();
         for (const char* p = text.data(); p < end; ++p) {
             const char* at = p;
@@ -94,7 +100,7 @@ static void s_ReadWrite(ESerialDataFormat format, const char* data, size_t size)
     } catch (CException&) {
         return;
     }
-    if (s_HasBadUtf8(CConstObjectInfo(object.GetPointer(), T::GetTypeInfo())))
+    if (s_HasTextXmlChanges(CConstObjectInfo(object.GetPointer(), T::GetTypeInfo())))
         return;
     for (ESerialDataFormat to : kFormats) {
         std::string written;
