@@ -1,7 +1,8 @@
 // Free-text source qualifier values from arbitrary bytes: the latitude-
 // longitude, altitude, date, country, sex, voucher, culture-note and primer
-// checks and fixes run on the whole input and on each of its lines, and the
-// first two lines are checked as a country and a latitude-longitude.
+// checks and fixes run on the whole input and on each of its lines (the
+// country and culture-note scans on the input and its first two lines), and
+// the first two lines are checked as a country and a latitude-longitude.
 #include <objects/seqfeat/OrgMod.hpp>
 #include <objects/seqfeat/PCRPrimerSeq.hpp>
 #include <objects/seqfeat/SubSource.hpp>
@@ -25,7 +26,9 @@ time_t s_Clock(void)
     return 1000000000;   // September 2001
 }
 
-void s_Values(const std::string& text)
+// `scans`: also the checks that look for every name or note of a list in
+// the text (below).
+void s_Values(const std::string& text, bool scans)
 {
     std::string fixed = CSubSource::FixLatLonFormat(text, false);
     CSubSource::FixLatLonFormat(text, true);
@@ -53,8 +56,8 @@ void s_Values(const std::string& text)
 
     // The country checks and the culture notes look for every name or note
     // of a list in the whole text: a text longer than a value holding a few
-    // of them only lengthens those scans.
-    const bool short_text = text.size() <= kListedLength;
+    // of them, or one more line of the same input, only repeats those scans.
+    const bool short_text = scans && text.size() <= kListedLength;
     if (short_text) {
         CCountries::NewFixCountry(text);
         CCountries::CountryFixupItem(text, true);
@@ -89,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool quiet = (SetDiagPostLevel(eDiag_Fatal), true);
     (void) quiet;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    s_Values(input);
+    s_Values(input, true);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t pos; (pos = input.find('\n', start)) != std::string::npos; start = pos + 1) {
@@ -97,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     lines.push_back(input.substr(start));
     if (lines.size() > 1) {
-        for (const std::string& line : lines) {
-            s_Values(line);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            s_Values(lines[i], i < 2);
         }
         std::string lat_lon = lines[1];
         CSubSource::ELatLonCountryErr error;

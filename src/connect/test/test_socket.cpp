@@ -477,23 +477,27 @@ TEST(SockDeathTest, ErrorTextsInDataLines)
         SOCK_SetupSSL(nullptr);
         SOCK_SetupSSL(s_PlainTls);
         CLogCapture log;
-        // The peer resets the connection once the client is up.
-        CLoopbackServer server([](int fd, int) {
-            RecvUntil(fd, "up");
-            linger reset = { 1, 0 };
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
-        });
-        SOCK sock = s_Connect(server.Port(), fSOCK_Secure | fSOCK_LogOn);
-        char buf[8];
-        size_t n = 0;
-        if (sock) {
-            SOCK_Write(sock, "up", 2, &n, eIO_WritePersist);
-            server.WaitServed(1);
-            SOCK_Read(sock, buf, sizeof(buf), &n, eIO_ReadPlain);
-            SOCK_Close(sock);
+        bool ok = false;
+        {
+            // The peer resets the connection once the client is up; its
+            // thread is joined before the exit.
+            CLoopbackServer server([](int fd, int) {
+                RecvUntil(fd, "up");
+                linger reset = { 1, 0 };
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+            });
+            SOCK sock = s_Connect(server.Port(), fSOCK_Secure | fSOCK_LogOn);
+            char buf[8];
+            size_t n = 0;
+            if (sock) {
+                SOCK_Write(sock, "up", 2, &n, eIO_WritePersist);
+                server.WaitServed(1);
+                SOCK_Read(sock, buf, sizeof(buf), &n, eIO_ReadPlain);
+                SOCK_Close(sock);
+            }
+            ok = log.Count("]@127.0.0.1:" + std::to_string(server.Port())
+                           + ": Peer went away while reading at offset 0") == 1;
         }
-        const bool ok = log.Count("]@127.0.0.1:" + std::to_string(server.Port())
-                                  + ": Peer went away while reading at offset 0") == 1;
         std::fprintf(stderr, "%s", log.All().c_str());
         _exit(ok ? 0 : 1);
     }, ::testing::ExitedWithCode(0), "");

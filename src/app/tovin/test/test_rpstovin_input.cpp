@@ -154,10 +154,10 @@ TEST_F(RpsTovinInput, GapLinesPastTheGreatestLength)
 // bytes a residue) is refused at once, before its residues are made.
 TEST_F(RpsTovinInput, GapLinePastWhatTheMemoryAllows)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's own reservations pass any such limit";
 #elif defined(__has_feature)
-#  if __has_feature(address_sanitizer)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     GTEST_SKIP() << "the sanitizer's own reservations pass any such limit";
 #  endif
 #endif
