@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vorn {
 namespace objects {
@@ -190,11 +191,20 @@ bool CCountries::IsSubstringOfStringInList(const std::string& phrase,
 
 bool CCountries::ContainsMultipleCountryNames(const std::string& phrase)
 {
+    // Every name is looked for in the phrase: both in lower case once, so
+    // that each look is a plain search.
+    static const std::vector<std::string> lower_names = [] {
+        std::vector<std::string> names;
+        for (const char* entry : kCurrentCountryNames) {
+            names.push_back(Lower(entry));
+        }
+        return names;
+    }();
+    const std::string lower_phrase = Lower(phrase);
     int count = 0;
-    for (const char* entry : kCurrentCountryNames) {
-        const std::string name(entry);
-        for (size_t at = FindNocase(phrase, name); at != std::string::npos;
-             at = FindNocase(phrase, name, at + name.size())) {
+    for (const std::string& name : lower_names) {
+        for (size_t at = lower_phrase.find(name); at != std::string::npos;
+             at = lower_phrase.find(name, at + name.size())) {
             size_t end = at + name.size();
             if ((end < phrase.size() && IsAlpha(phrase[end])) ||
                 (at > 0 && IsAlpha(phrase[at - 1])) ||
