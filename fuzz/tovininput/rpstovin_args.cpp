@@ -28,9 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     std::vector<std::string> kept{"rpstovin"};
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (w == "-out" || w == "-query" || w == "-import_search_strategy" ||
-            w == "-export_search_strategy") {
-            ++i;
+        // The name as the parser reads it: past its dashes, before a value
+        // given in the same word as "=value".
+        const size_t start = w.find_first_not_of('-');
+        const std::string name =
+            start == 0 || start == std::string::npos ? "" : w.substr(start, w.find('=', start) - start);
+        if (name == "out" || name == "query" || name == "import_search_strategy" ||
+            name == "export_search_strategy") {
+            if (w.find('=') == std::string::npos)
+                ++i;
             continue;
         }
         kept.push_back(w);
