@@ -233,10 +233,26 @@ void s_MoveIntoDirWithBlank(const std::string& dir)
             fs::rename(entry.path(), fs::path(dir) / "my dir" / entry.path().filename());
 }
 
-// The framework ends a run that spends more processor time.
+#if defined(__SANITIZE_THREAD__)
+#  define VORN_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#  if __has_feature(thread_sanitizer)
+#    define VORN_TEST_THREAD_SANITIZER 1
+#  endif
+#endif
+
+// The framework ends a run that spends more processor time: a minute, or
+// twenty under the thread sanitizer, whose checks slow the rescoring some
+// twentyfold.
 void s_CpuMinute(const std::string& dir)
 {
-    s_WriteFile(dir + "/rpstovin.ini", "[TOVIN]\nDATA_LOADERS=none\n[VORN]\nCpuTimeLimit=60\n");
+#ifdef VORN_TEST_THREAD_SANITIZER
+    const char* seconds = "1200";
+#else
+    const char* seconds = "60";
+#endif
+    s_WriteFile(dir + "/rpstovin.ini",
+                std::string("[TOVIN]\nDATA_LOADERS=none\n[VORN]\nCpuTimeLimit=") + seconds + "\n");
 }
 
 const std::vector<std::string> kStd = {"-query", "query.fa", "-db", "profiles"};
