@@ -53,27 +53,24 @@ static std::string s_Write(const CSerialObject& object, ESerialDataFormat format
     return sink.str();
 }
 
-// Strings the XML writer rightly does not keep as they are: a UTF-8 string
-// type holding bytes that are not UTF-8 (the binary and JSON readers keep
-// them; it writes U+FFFD), and any string holding a NUL byte, where it ends
-// the string as XML holds no such character.
+// Strings the XML writer rightly does not keep as they are: bytes that are
+// not UTF-8 (the binary and JSON readers keep them; it writes U+FFFD), a NUL
+// byte, where it ends the string, and control characters other than tab,
+// line feed and carriage return, which XML holds no form of and it replaces.
 static bool s_HasTextXmlChanges(const CConstObjectInfo& object)
 {
     for (CTreeConstIterator it(object); it; ++it) {
-        if (it->GetTypeFamily() != eTypeFamilyPrimitive)
-            continue;
-        const auto* type = dynamic_cast<const CPrimitiveTypeInfoString*>(it->GetTypeInfo());
-        if (!type)
+        if (it->GetTypeFamily() != eTypeFamilyPrimitive
+            || !dynamic_cast<const CPrimitiveTypeInfoString*>(it->GetTypeInfo()))
             continue;
         const std::string text = it->GetPrimitiveValueString();
-        if (text.find('\0') != std::string::npos)
-            return true;
-        if (type->GetStringType() != CPrimitiveTypeInfoString::eStringTypeUTF8)
-            continue;
         const char* end = text.data() + text.size();
         for (const char* p = text.data(); p < end; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return true;
             const char* at = p;
-            if (DecodeUtf8Symbol(p, end) == kUtf8Replacement && p == at)
+            if (c >= 0x80 && DecodeUtf8Symbol(p, end) == kUtf8Replacement && p == at)
                 return true;
         }
     }
