@@ -386,7 +386,7 @@ std::string s_NumberText(double value)
 }
 
 /// Given on the command line, not taken from its default.
-bool s_Given(const CArgs& args, const std::string& name)
+bool s_SetOnCommandLine(const CArgs& args, const std::string& name)
 {
     if (!args.Exist(name) || !args[name].HasValue())
         return false;
@@ -436,7 +436,7 @@ void s_CheckStrategyValues(const CArgs& args, CTovinAppArgs* option_set)
     std::unique_ptr<CArgDescriptions> descriptions(option_set->SetCommandLine());
     for (const SValue& value : values) {
         if (value.text.empty() || !descriptions->Exist(value.name)
-            || (value.replaced && s_Given(args, value.name)))
+            || (value.replaced && s_SetOnCommandLine(args, value.name)))
             continue;
         const std::string key = "-" + value.name;
         const char* const argv[] = {"rpstovin", key.c_str(), value.text.c_str()};

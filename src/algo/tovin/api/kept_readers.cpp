@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 namespace tovin {
@@ -18,10 +19,11 @@ namespace {
 /// found through the search path), which is then not kept.
 std::vector<SFileStamp> s_NameStamps(const std::string& db)
 {
-    // One quoted name is the path inside its quotes.
-    const bool quoted = db.size() > 2 && db.front() == '"' && db.back() == '"'
-                        && db.find('"', 1) == db.size() - 1;
-    const std::string path = quoted ? db.substr(1, db.size() - 2) : db;
+    // One name, quoted or not, is split as the reader splits it: a quoted
+    // one is the path inside its quotes.
+    std::vector<CTempString> names;
+    SeqDB_SplitQuoted(db, names);
+    const std::string path = names.size() == 1 ? std::string(names.front()) : db;
     std::vector<SFileStamp> stamps{StampOfFile(path + ".pal"), StampOfFile(path + ".pin")};
     if (!stamps[0].present && !stamps[1].present)
         stamps.clear();
